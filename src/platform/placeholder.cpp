@@ -1,0 +1,1 @@
+// Controls come here.
