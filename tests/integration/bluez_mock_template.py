@@ -1,0 +1,318 @@
+"""dbusmock template: bluetoothd with the coffee maker as a BLE device.
+
+Built on python3-dbusmock's bluez5 template. It adds one adapter (hci0,
+unless the parameter "adapter" is false) and, once a discovery runs, the
+devices of the parameter "devices" (by default one device advertised as
+"Brevona"). A device marked "appliance" offers the serial module's GATT
+service 0xFFE0 with characteristic 0xFFE1 (read, write-without-response,
+notify) and its descriptors 0x2902 and 0x2901. Bytes written to 0xFFE1 go to
+the appliance of sim_appliance.py; its answers come back as notifications of
+at most 20 bytes while notifications are on (StartNotify).
+
+What differs from the stock template, as bluetoothd behaves:
+- Connect sets Connected, exports the GATT objects and then sets
+  ServicesResolved (the stock Connect never resolves services);
+- Disconnect clears Connected, ServicesResolved and Notifying;
+- writing the 0x2902 descriptor directly is refused (use StartNotify).
+
+Parameters (JSON, dbusmock -p): adapter (bool), mode ("normal", "refuse",
+"silent"), devices (list of {address, name, appliance}), found_delay_ms,
+connect_delay_ms, answer_delay_ms, notify_interval_ms.
+
+Control interface org.pultara.SimAppliance on "/": SetMode(s), DropLink(),
+FramesSeen() -> ay (command codes of the good frames the appliance took).
+"""
+
+import os
+import sys
+
+import dbus
+from gi.repository import GLib
+
+from dbusmock import mockobject
+from dbusmock.templates import bluez5
+# The mock interface of the stock template (AddAdapter, AddDevice, ...).
+from dbusmock.templates.bluez5 import (  # noqa: F401
+    AddAdapter, AddDevice, BlockDevice, ConnectDevice, DisconnectDevice,
+    PairDevice, RemoveAdapter, RemoveAdapterWithDevices)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sim_appliance  # noqa: E402
+
+BUS_NAME = bluez5.BUS_NAME
+MAIN_OBJ = bluez5.MAIN_OBJ
+SYSTEM_BUS = True
+IS_OBJECT_MANAGER = True
+
+ADAPTER_IFACE = bluez5.ADAPTER_IFACE
+DEVICE_IFACE = bluez5.DEVICE_IFACE
+GATT_SERVICE_IFACE = 'org.bluez.GattService1'
+GATT_CHRC_IFACE = 'org.bluez.GattCharacteristic1'
+GATT_DESC_IFACE = 'org.bluez.GattDescriptor1'
+CONTROL_IFACE = 'org.pultara.SimAppliance'
+
+APPLIANCE_ADDRESS = 'C8:FD:19:4B:2A:01'
+SERIAL_SERVICE_UUID = '0000ffe0-0000-1000-8000-00805f9b34fb'
+SERIAL_CHRC_UUID = '0000ffe1-0000-1000-8000-00805f9b34fb'
+CCCD_UUID = '00002902-0000-1000-8000-00805f9b34fb'
+USER_DESCRIPTION_UUID = '00002901-0000-1000-8000-00805f9b34fb'
+
+_sim = None
+
+
+def _bytes(data):
+    return dbus.Array([dbus.Byte(b) for b in data], signature='y')
+
+
+def _variant_bool(value):
+    return dbus.Boolean(value, variant_level=1)
+
+
+class Simulation:
+    """State shared by the mocked objects of one mock process."""
+
+    def __init__(self, mock, parameters):
+        self.mock = mock
+        self.appliance = sim_appliance.Appliance(parameters.get('mode', 'normal'))
+        self.devices = parameters.get('devices') or [
+            {'address': APPLIANCE_ADDRESS, 'name': 'Brevona', 'appliance': True}]
+        self.found_delay_ms = int(parameters.get('found_delay_ms', 300))
+        self.connect_delay_ms = int(parameters.get('connect_delay_ms', 50))
+        self.answer_delay_ms = int(parameters.get('answer_delay_ms', 10))
+        self.notify_interval_ms = int(parameters.get('notify_interval_ms', 2))
+        self.adapter_path = None
+        self.chrc_path = None       # 0xFFE1 of the appliance device
+        self.device_path = None     # the appliance device
+        self.outgoing = []          # notifications waiting to be sent
+        self.pumping = False
+
+    # ---- adapter and devices ---------------------------------------------
+    def add_adapter(self):
+        self.adapter_path = self.mock.AddAdapter('hci0', 'pultara-sim')
+        adapter = mockobject.objects[self.adapter_path]
+        adapter.AddMethods(ADAPTER_IFACE, [
+            ('StartDiscovery', '', '', adapter_start_discovery),
+            ('StopDiscovery', '', '', adapter_stop_discovery),
+            ('SetDiscoveryFilter', 'a{sv}', '', ''),
+        ])
+
+    def device_path_for(self, address):
+        return self.adapter_path + '/dev_' + address.replace(':', '_').upper()
+
+    def add_missing_devices(self):
+        """Devices appear one after the other, as advertisements come in."""
+        delay = self.found_delay_ms
+        for entry in self.devices:
+            if self.device_path_for(entry['address']) not in mockobject.objects:
+                GLib.timeout_add(delay, self._add_device, entry)
+                delay += 100
+
+    def _add_device(self, entry):
+        path = self.device_path_for(entry['address'])
+        adapter = mockobject.objects.get(self.adapter_path)
+        if path in mockobject.objects or adapter is None:
+            return False
+        if not adapter.props[ADAPTER_IFACE]['Discovering']:
+            return False
+        self.mock.AddDevice('hci0', entry['address'], entry['name'])
+        device = mockobject.objects[path]
+        device.AddMethods(DEVICE_IFACE, [
+            ('Connect', '', '', device_connect),
+            ('Disconnect', '', '', device_disconnect),
+        ])
+        device.pultara_appliance = bool(entry.get('appliance'))
+        device.gatt_exported = False
+        if device.pultara_appliance:
+            self.device_path = path
+            device.UpdateProperties(DEVICE_IFACE, {
+                'UUIDs': dbus.Array([SERIAL_SERVICE_UUID], signature='s')})
+        return False
+
+    def export_gatt(self, device):
+        """The serial module's GATT table, as bluetoothd exports it."""
+        if device.gatt_exported or not device.pultara_appliance:
+            return
+        device.gatt_exported = True
+        service = device.path + '/service0010'
+        chrc = service + '/char0011'
+        self.mock.AddObject(service, GATT_SERVICE_IFACE, {
+            'UUID': dbus.String(SERIAL_SERVICE_UUID),
+            'Primary': dbus.Boolean(True),
+            'Device': dbus.ObjectPath(device.path),
+            'Includes': dbus.Array([], signature='o'),
+            'Handle': dbus.UInt16(0x10),
+        }, [])
+        self.mock.AddObject(chrc, GATT_CHRC_IFACE, {
+            'UUID': dbus.String(SERIAL_CHRC_UUID),
+            'Service': dbus.ObjectPath(service),
+            'Value': _bytes(b''),
+            'Notifying': dbus.Boolean(False),
+            'Flags': dbus.Array(['read', 'write-without-response', 'notify'], signature='s'),
+            'Handle': dbus.UInt16(0x11),
+        }, [
+            ('ReadValue', 'a{sv}', 'ay', chrc_read_value),
+            ('WriteValue', 'aya{sv}', '', chrc_write_value),
+            ('StartNotify', '', '', chrc_start_notify),
+            ('StopNotify', '', '', chrc_stop_notify),
+        ])
+        descriptors = [(chrc + '/desc0013', CCCD_UUID, b'\0\0'),
+                       (chrc + '/desc0014', USER_DESCRIPTION_UUID, b'Serial')]
+        for path, uuid, value in descriptors:
+            self.mock.AddObject(path, GATT_DESC_IFACE, {
+                'UUID': dbus.String(uuid),
+                'Characteristic': dbus.ObjectPath(chrc),
+                'Value': _bytes(value),
+                'Handle': dbus.UInt16(int(path[-4:], 16)),
+            }, [
+                ('ReadValue', 'a{sv}', 'ay', desc_read_value),
+                ('WriteValue', 'aya{sv}', '', desc_write_value),
+            ])
+        for path in [service, chrc] + [d[0] for d in descriptors]:
+            self.mock.object_manager_emit_added(path)
+        self.chrc_path = chrc
+
+    # ---- notifications -----------------------------------------------------
+    def queue_answers(self, answers):
+        for answer in answers:
+            self.outgoing.extend(sim_appliance.chunks(answer))
+        if self.outgoing and not self.pumping:
+            self.pumping = True
+            GLib.timeout_add(self.answer_delay_ms, self._pump)
+
+    def _pump(self):
+        chrc = mockobject.objects.get(self.chrc_path)
+        if chrc is None or not chrc.props[GATT_CHRC_IFACE]['Notifying']:
+            self.outgoing.clear()
+        if not self.outgoing:
+            self.pumping = False
+            return False
+        chrc.UpdateProperties(GATT_CHRC_IFACE, {'Value': _bytes(self.outgoing.pop(0))})
+        if not self.outgoing:
+            self.pumping = False
+            return False
+        GLib.timeout_add(self.notify_interval_ms, self._pump)
+        return False
+
+    def drop_link(self):
+        device = mockobject.objects.get(self.device_path or '')
+        if device is not None and device.props[DEVICE_IFACE]['Connected']:
+            _set_disconnected(device)
+
+
+def _not_connected():
+    return dbus.exceptions.DBusException('Not connected', name='org.bluez.Error.NotConnected')
+
+
+def _set_disconnected(device):
+    device.UpdateProperties(DEVICE_IFACE, {
+        'Connected': _variant_bool(False), 'ServicesResolved': _variant_bool(False)})
+    for path, obj in list(mockobject.objects.items()):
+        if path.startswith(device.path + '/') and GATT_CHRC_IFACE in obj.props:
+            if obj.props[GATT_CHRC_IFACE]['Notifying']:
+                obj.UpdateProperties(GATT_CHRC_IFACE, {'Notifying': _variant_bool(False)})
+
+
+# ---- mocked methods (self is the object called) ------------------------------
+def adapter_start_discovery(adapter):
+    adapter.UpdateProperties(ADAPTER_IFACE, {'Discovering': _variant_bool(True)})
+    _sim.add_missing_devices()
+
+
+def adapter_stop_discovery(adapter):
+    adapter.UpdateProperties(ADAPTER_IFACE, {'Discovering': _variant_bool(False)})
+
+
+def device_connect(device):
+    if not device.props[DEVICE_IFACE]['Connected']:
+        device.UpdateProperties(DEVICE_IFACE, {'Connected': _variant_bool(True)})
+
+    def resolve():
+        if device.props[DEVICE_IFACE]['Connected']:
+            _sim.export_gatt(device)
+            device.UpdateProperties(DEVICE_IFACE, {'ServicesResolved': _variant_bool(True)})
+        return False
+    GLib.timeout_add(_sim.connect_delay_ms, resolve)
+
+
+def device_disconnect(device):
+    if not device.props[DEVICE_IFACE]['Connected']:
+        raise dbus.exceptions.DBusException('Not Connected', name='org.bluez.Error.NotConnected')
+    _set_disconnected(device)
+
+
+def _device_of(obj):
+    path = obj.path
+    while path:
+        candidate = mockobject.objects.get(path)
+        if candidate is not None and DEVICE_IFACE in candidate.props:
+            return candidate
+        path = path.rsplit('/', 1)[0]
+    return None
+
+
+def _require_connected(obj):
+    device = _device_of(obj)
+    if device is None or not device.props[DEVICE_IFACE]['Connected']:
+        raise _not_connected()
+
+
+def chrc_read_value(chrc, _options):
+    _require_connected(chrc)
+    return chrc.props[GATT_CHRC_IFACE]['Value']
+
+
+def chrc_write_value(chrc, value, _options):
+    _require_connected(chrc)
+    _sim.queue_answers(_sim.appliance.feed(bytes(value)))
+
+
+def chrc_start_notify(chrc):
+    _require_connected(chrc)
+    if not chrc.props[GATT_CHRC_IFACE]['Notifying']:
+        chrc.UpdateProperties(GATT_CHRC_IFACE, {'Notifying': _variant_bool(True)})
+
+
+def chrc_stop_notify(chrc):
+    if chrc.props[GATT_CHRC_IFACE]['Notifying']:
+        chrc.UpdateProperties(GATT_CHRC_IFACE, {'Notifying': _variant_bool(False)})
+
+
+def desc_read_value(desc, _options):
+    _require_connected(desc)
+    return desc.props[GATT_DESC_IFACE]['Value']
+
+
+def desc_write_value(_desc, _value, _options):
+    raise dbus.exceptions.DBusException('Write not permitted', name='org.bluez.Error.NotPermitted')
+
+
+def control_set_mode(_mock, mode):
+    try:
+        _sim.appliance.set_mode(str(mode))
+    except ValueError as e:
+        raise dbus.exceptions.DBusException(str(e), name=CONTROL_IFACE + '.InvalidMode') from e
+
+
+def control_drop_link(_mock):
+    _sim.drop_link()
+
+
+def control_frames_seen(_mock):
+    return _bytes(_sim.appliance.frames_seen)
+
+
+def load(mock, parameters):
+    global _sim  # pylint: disable=global-statement
+    parameters = parameters or {}
+    bluez5.load(mock, parameters)
+    # AddAdapter and AddDevice look the manager up here; dbusmock registers it
+    # only after the template has loaded.
+    mockobject.objects[mock.path] = mock
+    _sim = Simulation(mock, parameters)
+    mock.AddMethods(CONTROL_IFACE, [
+        ('SetMode', 's', '', control_set_mode),
+        ('DropLink', '', '', control_drop_link),
+        ('FramesSeen', '', 'ay', control_frames_seen),
+    ])
+    if parameters.get('adapter', True):
+        _sim.add_adapter()
