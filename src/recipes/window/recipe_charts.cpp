@@ -1,0 +1,136 @@
+#include "recipes/window/recipe_charts.h"
+
+#include <QColor>
+#include <QString>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace pultara {
+
+void ChartSeriesSink::Clear() { series_.Clear(); }
+
+void ChartSeriesSink::AddXY(double x, double y, std::string_view label)
+{
+    if (label.empty())
+        series_.AddXY(x, y);
+    else
+        series_.AddXY(x, y, QString::fromLatin1(label.data(), static_cast<int>(label.size())));
+}
+
+void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temperatureSeries)
+{
+    chart.SetBottomLabelsFromPoints(true);
+    chart.BottomAxis().SetMinMax(0, 25000);
+    chart.LeftAxis().SetMinMax(0, 110);
+    chart.LeftAxis().SetIncrement(20);
+    powerSeries.SetColor(QColor(0, 64, 128));
+    powerSeries.SetLineWidth(1);
+    powerSeries.SetMarksVisible(false);
+    temperatureSeries.SetColor(QColor(128, 128, 0));
+    temperatureSeries.SetLineWidth(3);
+    temperatureSeries.SetMarksVisible(true);
+}
+
+void ShowWholeRecipe(TChart &chart, std::int64_t chartEndTime)
+{
+    TChartAxis &bottom = chart.BottomAxis();
+    const double end = double(chartEndTime) + 640.0;
+    if (double(chartEndTime) > bottom.Minimum()) {
+        bottom.SetMaximum(end);
+        bottom.SetMinimum(0);
+    } else {
+        bottom.SetMinimum(0);
+        bottom.SetMaximum(end);
+    }
+    TChartAxis &left = chart.LeftAxis();
+    if (110.0 > left.Minimum()) {
+        left.SetMaximum(110);
+        left.SetMinimum(0);
+    } else {
+        left.SetMinimum(0);
+        left.SetMaximum(110);
+    }
+}
+
+namespace {
+
+// Truncation toward zero of an axis value, kept as a double.
+double Trunc(double value) { return std::trunc(value); }
+
+void ScrollAxis(TChartAxis &axis, double value, double margin)
+{
+    const double w = Trunc(axis.Maximum() - axis.Minimum());
+    const double vi = Trunc(value);
+    if (vi > axis.Maximum()) {
+        axis.SetMaximum(axis.Maximum() + ((vi - axis.Maximum()) + margin));
+        axis.SetMinimum(axis.Maximum() - w);
+    }
+    if (axis.Minimum() > vi) {
+        axis.SetMinimum(axis.Minimum() - ((axis.Minimum() - vi) + margin));
+        axis.SetMaximum(w + axis.Minimum());
+    }
+}
+
+} // namespace
+
+void ScrollChartToPoint(TChart &chart, double x, double y)
+{
+    ScrollAxis(chart.BottomAxis(), x, 1280);
+    ScrollAxis(chart.LeftAxis(), y, 10);
+}
+
+TLineSeries &RecipeCharts::Need(TLineSeries *series)
+{
+    if (!series)
+        throw std::logic_error("recipe chart series not set");
+    return *series;
+}
+
+void RecipeCharts::DrawTraditionalChart()
+{
+    ChartSeriesSink power(Need(charts_.Tradition_Recipe_Power_Series));
+    ChartSeriesSink temperature(Need(charts_.Tradition_Recipe_Temperature_Series));
+    pultara::DrawTraditionalChart(state_, records_.SettingsBlock, power, temperature);
+}
+
+void RecipeCharts::DrawCustomRecipeChart(int currentCustomRecipe)
+{
+    ChartSeriesSink power(Need(charts_.Recipe_1_Power_Series));
+    ChartSeriesSink temperature(Need(charts_.Recipe_1_Temperature_Series));
+    pultara::DrawCustomRecipeChart(state_, records_.RecipeBlock, currentCustomRecipe, power, temperature, grid_);
+}
+
+void RecipeCharts::PlusScaleButtonClick(TChart &currentChart) { currentChart.ZoomPercent(110); }
+void RecipeCharts::MinusScaleButtonClick(TChart &currentChart) { currentChart.ZoomPercent(90); }
+void RecipeCharts::AllScaleButtonClick(TChart &currentChart) { ShowWholeRecipe(currentChart, state_.ChartEndTime); }
+
+void RecipeCharts::CustomChartClickSeries(TLineSeries *series, int valueIndex)
+{
+    if (series == nullptr || series != charts_.Recipe_1_Temperature_Series)
+        return;
+    if (const auto row = RowForTemperaturePoint(grid_, valueIndex))
+        SelectStepRow(grid_, *row);
+}
+
+void RecipeCharts::CustomRecipe0GridClickCell(TChart &chart, int row)
+{
+    TLineSeries &temperature = Need(charts_.Recipe_1_Temperature_Series);
+    const auto k = TemperaturePointOfRow(grid_, row, temperature.Count());
+    if (!k)
+        return; // the row names no point of the drawing on show
+    TChartCanvas &canvas = chart.Canvas();
+    canvas.SetPenColor(QColor(0, 0, 255));
+    canvas.SetPenWidth(2);
+    canvas.SetPenStyle(TChartCanvas::PenStyle::Solid);
+    canvas.SetBrushStyle(TChartCanvas::BrushStyle::Clear);
+    const double x = temperature.XValue(*k);
+    const double y = temperature.YValue(*k);
+    ScrollChartToPoint(chart, x, y);
+    chart.Repaint();
+    const int px = chart.BottomAxis().CalcPosValue(x);
+    const int py = chart.LeftAxis().CalcPosValue(y);
+    canvas.Ellipse(px - 5, py - 5, px + 5, py + 5);
+}
+
+} // namespace pultara

@@ -1,0 +1,84 @@
+// The recipe charts on the window: the two drawings onto TChart series, the
+// zoom and show-all buttons, and the link between the custom chart and the
+// step grid (point -> row, row -> point with the chart scrolled and the point
+// circled). TForm1's handlers of the same names call these.
+#pragma once
+
+#include "platform/chart.h"
+#include "protocol/device_records.h"
+#include "recipes/recipe_drawing.h"
+#include "recipes/thermal_simulation.h"
+
+#include <string_view>
+
+namespace pultara {
+
+// A TLineSeries as the simulation's point sink.
+class ChartSeriesSink : public SeriesSink {
+public:
+    explicit ChartSeriesSink(TLineSeries &series) : series_(series) {}
+    void Clear() override;
+    void AddXY(double x, double y, std::string_view label) override;
+
+private:
+    TLineSeries &series_;
+};
+
+// The look both recipe charts share: bottom axis 0..25000 labelled by the
+// points (vertical), left axis 0..110 by 20, power line RGB(0, 64, 128) thin,
+// temperature line olive, 3 pixels, each point showing its value.
+void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temperatureSeries);
+
+// Show all: bottom axis 0..ChartEndTime + 640, left axis 0..110, each pair of
+// writes ordered so that the axis never refuses one.
+void ShowWholeRecipe(TChart &chart, std::int64_t chartEndTime);
+
+// Brings x (and y) into the axes' windows with 1280 ticks (10 degrees) to
+// spare, keeping each window's width; ordered writes.
+void ScrollChartToPoint(TChart &chart, double x, double y);
+
+// The two charts and their series, as laid out on the main window.
+struct RecipeChartSet {
+    TChart *TraditionChart = nullptr;
+    TLineSeries *Tradition_Recipe_Power_Series = nullptr;
+    TLineSeries *Tradition_Recipe_Temperature_Series = nullptr;
+    TChart *CustomChart = nullptr;
+    TLineSeries *Recipe_1_Power_Series = nullptr;
+    TLineSeries *Recipe_1_Temperature_Series = nullptr;
+};
+
+// The recipe chart behaviour of the main window. Holds references only: the
+// chart set is read at each call, so it may be filled in after construction.
+class RecipeCharts {
+public:
+    RecipeCharts(const RecipeChartSet &charts, ChartState &state, DeviceRecords &records, StepGridView &grid)
+        : charts_(charts), state_(state), records_(records), grid_(grid)
+    {
+    }
+
+    // Redraws TraditionChart from SettingsBlock.
+    void DrawTraditionalChart();
+    // Redraws CustomChart from recipe `currentCustomRecipe` (0..3) of
+    // RecipeBlock and writes column 5 of the step grid.
+    void DrawCustomRecipeChart(int currentCustomRecipe);
+
+    // Each acts on `currentChart` (the window's CurrentChart).
+    void PlusScaleButtonClick(TChart &currentChart);  // ZoomPercent(110)
+    void MinusScaleButtonClick(TChart &currentChart); // ZoomPercent(90)
+    void AllScaleButtonClick(TChart &currentChart);   // show the whole recipe
+
+    // OnClickSeries of CustomChart: a temperature point selects its step row.
+    void CustomChartClickSeries(TLineSeries *series, int valueIndex);
+    // OnClickCell of the step grid: scrolls `currentChart` to the row's last
+    // temperature point and circles it; nothing when the row names no point.
+    void CustomRecipe0GridClickCell(TChart &currentChart, int row);
+
+private:
+    static TLineSeries &Need(TLineSeries *series);
+    const RecipeChartSet &charts_;
+    ChartState &state_;
+    DeviceRecords &records_;
+    StepGridView &grid_;
+};
+
+} // namespace pultara

@@ -1,0 +1,229 @@
+// The chart control: the operations the recipe charts rely on.
+#include "platform/chart.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ChartWidget : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chart.resize(545, 237);
+        series = chart.AddSeries("power");
+        other = chart.AddSeries("temperature");
+    }
+    void Show()
+    {
+        chart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+        chart.Repaint();
+    }
+    QPoint PixelOf(TLineSeries *s, int i)
+    {
+        return {chart.BottomAxis().CalcPosValue(s->XValue(i)), chart.LeftAxis().CalcPosValue(s->YValue(i))};
+    }
+    TChart chart{nullptr};
+    TLineSeries *series = nullptr;
+    TLineSeries *other = nullptr;
+};
+
+TEST_F(ChartWidget, StartsWithTheRecipeRanges)
+{
+    EXPECT_EQ(chart.BottomAxis().Minimum(), 0);
+    EXPECT_EQ(chart.BottomAxis().Maximum(), 25000);
+    EXPECT_EQ(chart.LeftAxis().Minimum(), 0);
+    EXPECT_EQ(chart.LeftAxis().Maximum(), 110);
+    EXPECT_EQ(chart.LeftAxis().Increment(), 20);
+}
+
+TEST_F(ChartWidget, AnAxisRefusesAMinimumAboveItsMaximum)
+{
+    TChartAxis &axis = chart.BottomAxis();
+    EXPECT_THROW(axis.SetMinimum(25001), TChartAxisError);
+    EXPECT_THROW(axis.SetMaximum(-1), TChartAxisError);
+    EXPECT_THROW(axis.SetMinMax(10, 9), TChartAxisError);
+    EXPECT_EQ(axis.Minimum(), 0);
+    EXPECT_EQ(axis.Maximum(), 25000);
+    // Ordered writes pass, an empty range included.
+    axis.SetMaximum(60000);
+    axis.SetMinimum(50000);
+    axis.SetMinimum(60000);
+    EXPECT_EQ(axis.Minimum(), 60000);
+    EXPECT_EQ(axis.Maximum(), 60000);
+}
+
+TEST_F(ChartWidget, ZoomPercentNarrowsAndWidensBothAxes)
+{
+    chart.BottomAxis().SetMinMax(0, 23380);
+    chart.ZoomPercent(110);
+    EXPECT_DOUBLE_EQ(chart.BottomAxis().Minimum(), 2338);
+    EXPECT_DOUBLE_EQ(chart.BottomAxis().Maximum(), 21042);
+    EXPECT_DOUBLE_EQ(chart.LeftAxis().Minimum(), 11);
+    EXPECT_DOUBLE_EQ(chart.LeftAxis().Maximum(), 99);
+    chart.BottomAxis().SetMinMax(0, 23380);
+    chart.ZoomPercent(90);
+    EXPECT_DOUBLE_EQ(chart.BottomAxis().Minimum(), -2338);
+    EXPECT_DOUBLE_EQ(chart.BottomAxis().Maximum(), 25718);
+}
+
+TEST_F(ChartWidget, SeriesKeepPointsInXOrderAndEqualXInTheOrderAppended)
+{
+    series->AddXY(10, 1, "a");
+    series->AddXY(20, 2);
+    series->AddXY(20, 3, "b");
+    EXPECT_EQ(series->AddXY(15, 4, "c"), 1); // out of order: goes before 20
+    EXPECT_EQ(series->AddXY(10, 5), 1);      // after the earlier 10
+    ASSERT_EQ(series->Count(), 5);
+    const double expectX[] = {10, 10, 15, 20, 20};
+    const double expectY[] = {1, 5, 4, 2, 3};
+    // Point order: (10,1,a) (10,5) (15,4,c) (20,2) (20,3,b)
+    EXPECT_EQ(series->XValue(0), expectX[0]);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(series->XValue(i), expectX[i]) << i;
+        EXPECT_EQ(series->YValue(i), expectY[i]) << i;
+    }
+    EXPECT_EQ(series->Label(0), "a");
+    EXPECT_EQ(series->Label(1), "");
+    EXPECT_EQ(series->Label(2), "c");
+    EXPECT_EQ(series->Label(4), "b");
+    EXPECT_THROW(series->XValue(5), std::out_of_range);
+    series->Clear();
+    EXPECT_EQ(series->Count(), 0);
+    EXPECT_EQ(series->Label(0), "");
+}
+
+TEST_F(ChartWidget, PointLabelsAreTheBottomAxisLabelsWrittenVertically)
+{
+    series->AddXY(0, 50);
+    series->AddXY(9344, 50, "2m 26sec");
+    series->AddXY(9344, 40);
+    series->AddXY(13504, 40, "3m 31sec");
+    series->AddXY(30000, 40, "7m 48sec"); // outside 0..25000
+    chart.Repaint();
+    QCPAxis *axis = chart.Plot()->xAxis;
+    EXPECT_EQ(axis->tickVector(), (QVector<double>{9344, 13504}));
+    EXPECT_EQ(axis->tickVectorLabels(), (QVector<QString>{"2m 26sec", "3m 31sec"}));
+    EXPECT_EQ(std::abs(axis->tickLabelRotation()), 90);
+    EXPECT_FALSE(axis->subTicks());
+}
+
+TEST_F(ChartWidget, ValueToPixelFollowsTheAxes)
+{
+    Show();
+    const QRect area = chart.Plot()->axisRect()->rect();
+    EXPECT_EQ(chart.BottomAxis().CalcPosValue(0), area.left());
+    EXPECT_NEAR(chart.BottomAxis().CalcPosValue(25000), area.right(), 1);
+    EXPECT_NEAR(chart.LeftAxis().CalcPosValue(0), area.bottom(), 1);
+    EXPECT_NEAR(chart.LeftAxis().CalcPosValue(110), area.top(), 1);
+    chart.BottomAxis().SetMinMax(12500, 37500);
+    EXPECT_EQ(chart.BottomAxis().CalcPosValue(12500), area.left());
+}
+
+TEST_F(ChartWidget, TheMappingIsRightBeforeTheChartIsShown)
+{
+    chart.Repaint();
+    const int left = chart.BottomAxis().CalcPosValue(0);
+    const int right = chart.BottomAxis().CalcPosValue(25000);
+    EXPECT_GT(right - left, 400); // laid out at 545 pixels wide, not at a default size
+    EXPECT_LT(right, 545);
+}
+
+TEST_F(ChartWidget, TheCanvasDrawsOverThePaintedChartUntilTheNextRepaint)
+{
+    Show();
+    TChartCanvas &canvas = chart.Canvas();
+    canvas.SetPenColor(QColor(0, 0, 255));
+    canvas.SetPenWidth(2);
+    canvas.SetBrushStyle(TChartCanvas::BrushStyle::Clear);
+    canvas.Ellipse(200, 100, 210, 110);
+    ASSERT_EQ(canvas.Shapes().size(), 1u);
+    const QImage image = chart.PaintToImage();
+    EXPECT_EQ(image.pixelColor(200, 105), QColor(0, 0, 255));   // on the circle
+    EXPECT_NE(image.pixelColor(205, 105), QColor(0, 0, 255));   // clear brush inside
+    chart.Repaint();
+    EXPECT_TRUE(canvas.Shapes().empty());
+    EXPECT_NE(chart.PaintToImage().pixelColor(200, 105), QColor(0, 0, 255));
+}
+
+TEST_F(ChartWidget, AClickOnAPointReportsTheSeriesAndTheIndex)
+{
+    for (int i = 0; i <= 10; ++i)
+        series->AddXY(i * 2000, 20);
+    other->AddXY(0, 60);
+    other->AddXY(9000, 80);
+    other->AddXY(20000, 90);
+    Show();
+    TLineSeries *clicked = nullptr;
+    int index = -1;
+    int calls = 0;
+    chart.OnClickSeries = [&](TChart *sender, TLineSeries *s, int valueIndex, Qt::MouseButton, Qt::KeyboardModifiers,
+                              int, int) {
+        EXPECT_EQ(sender, &chart);
+        clicked = s;
+        index = valueIndex;
+        ++calls;
+    };
+    QTest::mouseClick(chart.Plot(), Qt::LeftButton, Qt::NoModifier, PixelOf(other, 1));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(clicked, other);
+    EXPECT_EQ(index, 1);
+    QTest::mouseClick(chart.Plot(), Qt::RightButton, Qt::NoModifier, PixelOf(series, 7) + QPoint(2, -2));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(clicked, series);
+    EXPECT_EQ(index, 7);
+    // Far from every point and line: nothing.
+    QTest::mouseClick(chart.Plot(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(chart.BottomAxis().CalcPosValue(15000), chart.LeftAxis().CalcPosValue(45)));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(ChartWidget, WheelZoomsAndDragPans)
+{
+    Show();
+    const QPoint centre = chart.Plot()->axisRect()->rect().center();
+    QWheelEvent wheel(centre, chart.Plot()->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart.Plot(), &wheel);
+    const double width = chart.BottomAxis().Maximum() - chart.BottomAxis().Minimum();
+    EXPECT_LT(width, 25000);
+    EXPECT_GT(chart.BottomAxis().Minimum(), 0);
+
+    const double before = chart.BottomAxis().Minimum();
+    QTest::mousePress(chart.Plot(), Qt::LeftButton, Qt::NoModifier, centre);
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre + QPoint(-100, 0)),
+                     QPointF(chart.Plot()->mapToGlobal(centre + QPoint(-100, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(chart.Plot(), &move);
+    QTest::mouseRelease(chart.Plot(), Qt::LeftButton, Qt::NoModifier, centre + QPoint(-100, 0));
+    EXPECT_GT(chart.BottomAxis().Minimum(), before); // dragged left: later times come in
+    EXPECT_NEAR(chart.BottomAxis().Maximum() - chart.BottomAxis().Minimum(), width, 1e-6);
+}
+
+TEST_F(ChartWidget, MarksWriteEachPointsValue)
+{
+    other->AddXY(5000, 50);
+    other->AddXY(15000, 70);
+    Show();
+    const QImage without = chart.PaintToImage();
+    other->SetMarksVisible(true);
+    const QImage with = chart.PaintToImage();
+    EXPECT_NE(with, without);
+}
+
+TEST_F(ChartWidget, HintAndAxisTitle)
+{
+    chart.SetHint("Use mouse buttons to navigate the graph.");
+    chart.LeftAxis().SetTitle("Temperature, deg. C, / Power, %");
+    EXPECT_EQ(chart.Hint(), "Use mouse buttons to navigate the graph.");
+    EXPECT_EQ(chart.toolTip(), "Use mouse buttons to navigate the graph.");
+    EXPECT_EQ(chart.Plot()->yAxis->label(), "Temperature, deg. C, / Power, %");
+}
+
+} // namespace
