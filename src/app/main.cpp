@@ -1,12 +1,18 @@
-#include <QApplication>
-#include <QWidget>
+// Brevona Pultara: drives a Brevona coffee maker over Bluetooth LE.
+// The program takes no command-line arguments.
+#include "app/program.h"
+
+#include "platform/application.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QWidget w;
-    w.setWindowTitle(QStringLiteral("Brevona Pultara 1.2"));
-    w.setFixedSize(605, 594);
-    w.show();
-    return app.exec();
+    PrepareQtEnvironment();
+    // Qt sees only the program's name: no argument changes its behaviour.
+    static char fallbackName[] = "pultara";
+    char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    TQtApplication qtApplication(qtArgc, qtArgv);
+    InstallProgramLook();
+    TApplication application;
+    return pultara::app::RunProgram();
 }

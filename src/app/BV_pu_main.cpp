@@ -1,0 +1,150 @@
+// The main window's life: its creation (FormCreate), its close (FormClose),
+// the settings button, and the orderly end.
+#include "app/BV_pu_main.h"
+
+#include "app/MessageFormC.h"
+#include "app/ProcessFormC.h"
+#include "app/popups.h"
+#include "app/settings_file.h"
+
+#include "platform/application.h"
+
+TForm1 *Form1 = nullptr;
+
+// Created empty before main() runs; filled by the language texts.
+QStringList OperationNames;
+
+namespace {
+
+void PutU16(pultara::SettingsBytes &bytes, std::size_t offset, std::uint16_t value)
+{
+    bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutU32(pultara::SettingsBytes &bytes, std::size_t offset, std::uint32_t value)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+TForm1::~TForm1()
+{
+    ShutDown();
+    // The pop-ups are windows of their own; they go with the main window.
+    if (MessageForm && MessageForm->parentWidget() == this) {
+        delete MessageForm;
+        MessageForm = nullptr;
+    }
+    if (ProcessForm && ProcessForm->parentWidget() == this) {
+        delete ProcessForm;
+        ProcessForm = nullptr;
+    }
+    // Controls and timers go while the window's state still exists, so that
+    // nothing they do on their way out reaches a half-destroyed window.
+    const QObjectList owned = children();
+    for (QObject *child : owned)
+        delete child;
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::ShutDown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    StateMachineTimer->SetEnabled(false);
+    CheckStatusTimer->SetEnabled(false);
+    try {
+        CloseBluetoothSide();
+    } catch (...) {
+        // The program is ending: nothing is left to report to.
+    }
+}
+
+void TForm1::FormCreate(TObject *)
+{
+    // 1. The language from the settings file (default: the current one).
+    UiLanguage = pultara::app::ReadLanguageSetting(UiLanguage);
+
+    // 2. The four default custom recipes.
+    LoadDefaultCustomRecipes();
+
+    // 3. The custom tabs carry the recipe names.
+    TTabSheet *const customSheets[] = {CustomTabSheet0, CustomTabSheet1, CustomTabSheet2, CustomTabSheet3};
+    for (int k = 0; k < 4; ++k)
+        customSheets[k]->SetCaption(QStringLiteral("(%1) ").arg(4 + k) + CustomRecipeNameText(k));
+
+    // 4. Every language-dependent text.
+    ApplyLanguage(UiLanguage);
+
+    // 5. The disconnected state.
+    SetConnectionState(false);
+
+    // 6. Step grid: number and text shown, the step fields hidden.
+    CustomRecipe0Grid->SetColWidths(0, 25);
+    CustomRecipe0Grid->SetColWidths(1, 540);
+    for (int col = 2; col <= 5; ++col)
+        CustomRecipe0Grid->HideColumn(col);
+
+    // 7. Step editor: all boxes at the one place; the crema-sensor box stays
+    // visible until the editor first chooses a box.
+    for (TGroupBox *box : {heatGroupBox, FoamSensorGroupBox, signalGroupBox, pauseGroupBox})
+        box->move(16, 454);
+    FoamSensorSpinEdit->SetMaxValue(29);
+    heatGroupBox->hide();
+    signalGroupBox->hide();
+    pauseGroupBox->hide();
+
+    // 8. The traditional settings at start.
+    pultara::SettingsBytes &settings = Records.SettingsBlock;
+    PutU16(settings, 0, 94);    // CookingTemperature
+    PutU16(settings, 2, 30);    // Stage2Power
+    PutU16(settings, 4, 70);    // CremaRisePower
+    PutU16(settings, 6, 4);     // PulseCount
+    PutU16(settings, 8, 45);    // CremaSensitivity
+    PutU16(settings, 10, 100);  // Stage1Power
+    settings[12] = 0;           // DeviceByte
+    PutU32(settings, 16, 128);  // PulsePause
+    PutU32(settings, 20, 69);   // PulseDuration
+    PutU32(settings, 24, 5760); // CookingTime
+
+    // 9. The simulation's inputs.
+    WaterVolume = 200;
+    StartTemperature = 22;
+
+    // 10. The traditional page, selected by program (no page-change event),
+    // and what the page change would do for it.
+    MainPageControl->SetActivePageIndex(0);
+    SelectedRecipe = 4;
+    // 11.
+    CurrentChart = TraditionChart;
+    // 12.
+    ShowSettingsOnTrackBars();
+    ShowSettingsInGrid();
+    DrawTraditionalChart();
+    // 13.
+    AllScaleButton->Click();
+    // 14. The status display, all lamps unlit.
+    ShowStatus(false);
+}
+
+void TForm1::FormClose(TObject *, TCloseAction &Action)
+{
+    if (Records.TraditionalModified || Records.CustomModified) {
+        if (pultara::app::AskUnsavedChangesQuestion() != mrOk) {
+            Action = caNone;
+            return;
+        }
+    }
+    pultara::app::WriteLanguageSetting(UiLanguage);
+    Action = caFree;
+}
+
+void TForm1::Save_ini_fileClick(TObject *)
+{
+    pultara::app::WriteLanguageSetting(UiLanguage);
+}

@@ -1,0 +1,296 @@
+// TForm1, the main window: every control at its place with its design values,
+// the module state of the program, and the event handlers.
+//
+// Controls are public members named as the program's design names them;
+// handlers are public member functions with their design names. Member
+// functions that belong to another subsystem may be defined in that
+// subsystem's folder (see pending_handlers.cpp for those still empty).
+#pragma once
+
+#include "platform/chart.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/edits.h"
+#include "platform/forms.h"
+#include "platform/grid.h"
+#include "platform/listview.h"
+#include "platform/timer.h"
+#include "platform/trackbar.h"
+#include "protocol/device_records.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    TForm1();
+    ~TForm1() override;
+
+    // ------------------------------------------------------------ controls
+    // Strip above the pages.
+    TButton *ConnectButton;
+    TImage *ConnectImage;
+    TAdvTrackBar *CustomRecipe0TrackBar2; // start temperature
+    TAdvTrackBar *CustomRecipe0TrackBar1; // water volume
+    TButton *LanguageButton;
+
+    TPageControl *MainPageControl;
+    TTabSheet *TraditionTabSheet;
+    TTabSheet *CustomTabSheet0;
+    TTabSheet *CustomTabSheet1;
+    TTabSheet *CustomTabSheet2;
+    TTabSheet *CustomTabSheet3;
+    TTabSheet *HandControlSheet;
+
+    // Page 0.
+    TPanel *TraditionalPanel;
+    TSpeedButton *SaveTraditionalRecipeButton;
+    TSpeedButton *ReadTraditionalRecipeButton;
+    TSpeedButton *ResetTraditionalRecipeButton;
+    TBevel *Bevel1;
+    TSpeedButton *SpeedButton2; // run
+    TSpeedButton *SpeedButton1; // stop
+    TSpeedButton *SpeedButton25; // zoom in
+    TSpeedButton *SpeedButton24; // zoom out
+    TSpeedButton *SpeedButton20; // show all
+    TChart *TraditionChart;
+    TLineSeries *Tradition_Recipe_Power_Series;
+    TLineSeries *Tradition_Recipe_Temperature_Series;
+    TAdvStringGrid *TraditionRecipeGrid;
+    TAdvTrackBar *AdvTrackBar2;
+    TAdvTrackBar *AdvTrackBar3;
+    TAdvTrackBar *AdvTrackBar4;
+    TAdvTrackBar *AdvTrackBar6;
+    TAdvTrackBar *AdvTrackBar8;
+    TAdvTrackBar *AdvTrackBar10;
+
+    // CustomPanel (shared by the four custom pages).
+    TPanel *CustomPanel;
+    TSpeedButton *SaveCustomRecipeButton;
+    TSpeedButton *ReadCustomRecipeButton;
+    TSpeedButton *ResetCustomRecipeButton;
+    TBevel *Bevel2;
+    TSpeedButton *SaveToFileCustomRecipeButton;
+    TSpeedButton *ReadFromFileCustomRecipeButton;
+    TBevel *Bevel3;
+    TSpeedButton *RunRecipeButton;
+    TSpeedButton *StopRecipeButton;
+    TSpeedButton *PlusScaleButton;
+    TSpeedButton *MinusScaleButton;
+    TSpeedButton *AllScaleButton;
+    TChart *CustomChart;
+    TLineSeries *Recipe_1_Power_Series;
+    TLineSeries *Recipe_1_Temperature_Series;
+    TSpeedButton *SpeedButton18; // insert step
+    TSpeedButton *SpeedButton19; // delete step
+    TAdvStringGrid *CustomRecipe0Grid;
+    TComboBox *OperationComboBox;
+    TGroupBox *heatGroupBox;
+    TLabel *Label5;
+    TSpinEdit *PowerSpinEdit;
+    TLabel *Label4;
+    TSpinEdit *TemperatureSpinEdit;
+    TLabel *Label6;
+    TAdvCalculatorDropdown *TimeDropdown;
+    TGroupBox *pauseGroupBox;
+    TLabel *Label9;
+    TAdvCalculatorDropdown *PauseTimeDropdown;
+    TGroupBox *signalGroupBox;
+    TLabel *Label7;
+    TSpinEdit *SignalTicksSpinEdit;
+    TLabel *Label8;
+    TSpinEdit *SignalSeriesSpinEdit;
+    TGroupBox *FoamSensorGroupBox;
+    TLabel *Label20;
+    TSpinEdit *FoamSensorSpinEdit;
+    TLabel *Label22;
+    TSpinEdit *ThresholdSpinEdit;
+    TLabel *Label21;
+
+    // Page 5, manual control.
+    TPanel *Panel2;
+    TLabel *Label11;
+    TLabel *RecipeNameLabel;
+    TImage *Image13;
+    TImage *StartLEDImage;
+    TSpeedButton *LiquidButton;
+    TSpeedButton *TimeButton;
+    TSpeedButton *PlusButton;
+    TSpeedButton *MinusButton;
+    TSpeedButton *StartButton;
+    TGroupBox *GroupBox2;
+    TLabel *Label12, *Label2;
+    TLabel *Label13, *Label15;
+    TLabel *Label14, *Label16;
+    TLabel *Label18, *RecipeLabel;
+    TLabel *Label3, *StepLabel;
+    TLabel *Label10, *TargetTemperaturaLabel;
+    TLabel *Label19, *CupsNumberLabel;
+    TLabel *Label17, *SoftwareVersionLabel;
+    TButton *RESET_CONTROLLERButton1;
+
+    // Diagnostic controls outside the visible client area.
+    TEdit *edCharVal;
+    TButton *btSetValue;
+    TMemo *Memo1;
+    TButton *clearButton2;
+    TButton *copyButton1;
+    TListView *lvDevices;
+    TListView *lvServices;
+    TListView *lvCharacteristics;
+    TListView *lvDescriptors;
+    TButton *ReadStatusButton;
+    TButton *BadDataButton;
+    TButton *Save_ini_file;
+    TLabel *Label1; // debug label
+    TImage *GrayImage;
+    TImage *RedImage;
+    TImage *CoffeeLEDImage;
+    TImage *WaterLEDImage;
+    TImage *MilkLEDImage;
+    TImage *TemperatureLEDImage;
+    TImage *TimeLEDImage;
+
+    // Non-visual components.
+    // [Bluetooth] wclBluetoothManager1 and wclGattClient1 (the Bluetooth
+    // framework layer, src/platform/bluetooth) are added here with their
+    // events bound in BindEvents().
+    TTimer *StateMachineTimer;
+    TTimer *CheckStatusTimer;
+    TOpenDialog *OpenDialog1;
+    TSaveDialog *SaveDialog1;
+    TImageList *ImageList1;
+
+    // ------------------------------------------------------------ state
+    // UI language: 1 Russian, any other value English.
+    int UiLanguage = 1;
+    // Recipe number sent in every command frame: 0..3 custom, 4 traditional.
+    std::uint8_t SelectedRecipe = 4;
+    // The custom recipe (0..3) that the custom page shows.
+    int CurrentCustomRecipe = 0;
+    // Inputs of the chart simulation: water in ml, start temperature in °C.
+    int WaterVolume = 200;
+    int StartTemperature = 22;
+    bool IsConnected = false;
+    bool LastExchangeFailed = false;
+    bool UpdatingControls = false;
+    int SelectedStep = 0;
+    bool StepEditorLoading = false;
+    // The chart that zoom, show-all and the step circle act on.
+    TChart *CurrentChart = nullptr;
+    // The appliance's two records with their modified flags.
+    pultara::DeviceRecords Records;
+    // [Protocol] the exchange engine's state (queue, buffers, frame buffer)
+    // and [Link] the GATT records (FServices, FCharacteristics, FDescriptors,
+    // FRadio, FService, FCharacteristic, FCharacteristicFound) come here.
+
+    // ------------------------------------------------------------ lifecycle
+    void FormCreate(TObject *Sender);
+    void FormClose(TObject *Sender, TCloseAction &Action);
+    // Stops both timers and closes the Bluetooth side; safe to call twice.
+    // Runs before the application object goes away.
+    void ShutDown();
+
+    // ------------------------------------------------------------ handlers
+    void ConnectButtonClick(TObject *Sender);
+    void LanguageButtonClick(TObject *Sender);
+    void CustomRecipe0TrackBar1Change(TObject *Sender);
+    void MainPageControlChange(TObject *Sender);
+    void SaveTraditionalRecipeButtonClick(TObject *Sender);
+    void ReadTraditionalRecipeButtonClick(TObject *Sender);
+    void ResetTraditionalRecipeButtonClick(TObject *Sender);
+    void RunRecipeButtonClick(TObject *Sender);
+    void StopRecipeButtonClick(TObject *Sender);
+    void PlusScaleButtonClick(TObject *Sender);
+    void MinusScaleButtonClick(TObject *Sender);
+    void AllScaleButtonClick(TObject *Sender);
+    void TraditionRecipeGridSelectCell(TObject *Sender, int ACol, int ARow, bool &CanSelect);
+    void TraditionRecipeGridCanEditCell(TObject *Sender, int ARow, int ACol, bool &CanEdit);
+    void TraditionRecipeGridCellsChanged(TObject *Sender, const QRect &R);
+    void TraditionRecipeGridGetEditorType(TObject *Sender, int ACol, int ARow, TEditorType &AEditor);
+    void TraditionRecipeGridDragScroll(TObject *Sender, int ATopRow, int ALeftCol, TDragScrollDirection Direction,
+                                       bool &CanScroll);
+    void AdvTrackBar0Change(TObject *Sender);
+    void SaveCustomRecipeButtonClick(TObject *Sender);
+    void ReadCustomRecipeButtonClick(TObject *Sender);
+    void ResetCustomRecipeButtonClick(TObject *Sender);
+    void SaveToFileCustomRecipeButtonClick(TObject *Sender);
+    void ReadFromFileCustomRecipeButtonClick(TObject *Sender);
+    void CustomChartClickSeries(TChart *Sender, TLineSeries *Series, int ValueIndex, Qt::MouseButton Button,
+                                Qt::KeyboardModifiers Shift, int X, int Y);
+    void CustomRecipe0GridClickCell(TObject *Sender, int ARow, int ACol);
+    void CustomRecipe0GridSelectCell(TObject *Sender, int ACol, int ARow, bool &CanSelect);
+    void InsertStepButtonClick(TObject *Sender);
+    void DeleteStepButtonClick(TObject *Sender);
+    void ApplyInputValues(TObject *Sender);
+    void CheckInputValues(TObject *Sender);
+    void HandControlSheetShow(TObject *Sender);
+    void HandControlSheetHide(TObject *Sender);
+    void LiquidButtonClick(TObject *Sender);
+    void TimeButtonClick(TObject *Sender);
+    void PlusButtonClick(TObject *Sender);
+    void MinusButtonClick(TObject *Sender);
+    void StartButtonClick(TObject *Sender);
+    void RESET_CONTROLLERButton1Click(TObject *Sender);
+    void ReadStatusButtonClick(TObject *Sender);
+    void BadDataButtonClick(TObject *Sender);
+    void btSetValueClick(TObject *Sender);
+    void copyButton1Click(TObject *Sender);
+    void clearButton2Click(TObject *Sender);
+    void Save_ini_fileClick(TObject *Sender);
+    void StateMachineTimerTimer(TObject *Sender);
+    void CheckStatusTimerTimer(TObject *Sender);
+    // [Bluetooth] wclBluetoothManager1DiscoveringStarted, ...DeviceFound,
+    // ...DiscoveringCompleted, wclGattClient1Connect and
+    // wclGattClient1CharacteristicChanged come here.
+
+    // ------------------------------------------------------------ operations of other subsystems
+    void ApplyLanguage(int language);
+    void LoadDefaultCustomRecipes();
+    void SetConnectionState(bool connected);
+    void ShowStatus(bool fromAnswer);
+    void ShowSettingsOnTrackBars();
+    void ShowSettingsInGrid();
+    void DrawTraditionalChart();
+    void DrawCustomRecipeChart();
+    void ShowCustomRecipes();
+    // The name of custom recipe `index` (0..3) as shown in the tab captions.
+    QString CustomRecipeNameText(int index) const;
+    // Closes the Bluetooth manager and with it every GATT link.
+    void CloseBluetoothSide();
+
+private:
+    void BuildStrip();
+    void BuildTraditionalPage();
+    void BuildCustomPanel();
+    void BuildHandControlPage();
+    void BuildDiagnostics();
+    void BuildNonVisual();
+    void SetFocusOrder();
+    void BindEvents();
+
+    std::unique_ptr<TOpenDialog> openDialog_;
+    std::unique_ptr<TSaveDialog> saveDialog_;
+    std::unique_ptr<TImageList> imageList_;
+    bool shutDown_ = false;
+};
+
+// The main window (set before its construction).
+extern TForm1 *Form1;
+
+// The five step-kind names, in the step editor's item order; created empty
+// before main() runs and filled by the language texts.
+extern QStringList OperationNames;
+
+namespace pultara::app {
+
+// Test hook: called with a handler's name each time an event reaches one of
+// TForm1's bound handlers. An empty function removes it.
+using HandlerObserver = std::function<void(const char *handler)>;
+void SetHandlerObserver(HandlerObserver observer);
+
+} // namespace pultara::app
