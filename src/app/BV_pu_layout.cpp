@@ -177,6 +177,7 @@ TForm1::TForm1()
     // The form description has the first custom page active.
     MainPageControl->SetActivePageIndex(1);
     SetFocusOrder();
+    CreateRecipeParts();
     BindEvents();
 }
 
@@ -196,6 +197,11 @@ void TForm1::BuildNonVisual()
     saveDialog_ = std::make_unique<TSaveDialog>();
     SaveDialog1 = saveDialog_.get();
     SaveDialog1->SetDefaultExt(QStringLiteral("csv"));
+
+    wclBluetoothManager1 = new TwclBluetoothManager(this);
+    wclBluetoothManager1->setObjectName(QStringLiteral("wclBluetoothManager1"));
+    wclGattClient1 = new TwclGattClient(this);
+    wclGattClient1->setObjectName(QStringLiteral("wclGattClient1"));
 
     imageList_ = std::make_unique<TImageList>(16, 16);
     ImageList1 = imageList_.get();
@@ -597,7 +603,33 @@ void TForm1::BindEvents()
     StateMachineTimer->OnTimer = Bound(this, "StateMachineTimerTimer", &TForm1::StateMachineTimerTimer);
     CheckStatusTimer->OnTimer = Bound(this, "CheckStatusTimerTimer", &TForm1::CheckStatusTimerTimer);
 
-    // [Bluetooth] wclBluetoothManager1: OnDiscoveringStarted, OnDeviceFound,
-    // OnDiscoveringCompleted; wclGattClient1: OnConnect,
-    // OnCharacteristicChanged -- bound here with the other events.
+    // The Bluetooth components report without a sender; the manager or the
+    // client is passed as one.
+    {
+        auto started = Bound(this, "wclBluetoothManager1DiscoveringStarted",
+                             &TForm1::wclBluetoothManager1DiscoveringStarted);
+        auto found = Bound(this, "wclBluetoothManager1DeviceFound", &TForm1::wclBluetoothManager1DeviceFound);
+        auto completed = Bound(this, "wclBluetoothManager1DiscoveringCompleted",
+                               &TForm1::wclBluetoothManager1DiscoveringCompleted);
+        auto connected = Bound(this, "wclGattClient1Connect", &TForm1::wclGattClient1Connect);
+        auto changed = Bound(this, "wclGattClient1CharacteristicChanged", &TForm1::wclGattClient1CharacteristicChanged);
+        TObject *manager = wclBluetoothManager1;
+        TObject *client = wclGattClient1;
+        wclBluetoothManager1->OnDiscoveringStarted = [started, manager](TwclBluetoothRadio *radio) {
+            started(manager, radio);
+        };
+        wclBluetoothManager1->OnDeviceFound = [found, manager](TwclBluetoothRadio *radio,
+                                                               TwclBluetoothAddress address) {
+            found(manager, radio, address);
+        };
+        wclBluetoothManager1->OnDiscoveringCompleted = [completed, manager](TwclBluetoothRadio *radio,
+                                                                            std::int32_t error) {
+            completed(manager, radio, error);
+        };
+        wclGattClient1->OnConnect = [connected, client](std::int32_t error) { connected(client, error); };
+        wclGattClient1->OnCharacteristicChanged = [changed, client](std::uint16_t handle,
+                                                                    const TwclGattCharacteristicValue &value) {
+            changed(client, handle, value);
+        };
+    }
 }

@@ -16,7 +16,15 @@
 #include "platform/listview.h"
 #include "platform/timer.h"
 #include "platform/trackbar.h"
+#include "platform/bluetooth/wcl_bluetooth.h"
 #include "protocol/device_records.h"
+#include "protocol/engine_host.h"
+#include "protocol/exchange_engine.h"
+#include "protocol/protocol_state.h"
+#include "recipes/recipe_drawing.h"
+#include "recipes/settings_record.h"
+#include "recipes/thermal_simulation.h"
+#include "recipes/window/recipe_charts.h"
 
 #include <QStringList>
 
@@ -24,7 +32,7 @@
 #include <functional>
 #include <memory>
 
-class TForm1 : public TForm {
+class TForm1 : public TForm, public pultara::EngineHost {
     Q_OBJECT
 public:
     TForm1();
@@ -156,9 +164,8 @@ public:
     TImage *TimeLEDImage;
 
     // Non-visual components.
-    // [Bluetooth] wclBluetoothManager1 and wclGattClient1 (the Bluetooth
-    // framework layer, src/platform/bluetooth) are added here with their
-    // events bound in BindEvents().
+    TwclBluetoothManager *wclBluetoothManager1;
+    TwclGattClient *wclGattClient1;
     TTimer *StateMachineTimer;
     TTimer *CheckStatusTimer;
     TOpenDialog *OpenDialog1;
@@ -168,25 +175,46 @@ public:
     // ------------------------------------------------------------ state
     // UI language: 1 Russian, any other value English.
     int UiLanguage = 1;
+    // The appliance's two records with their modified flags.
+    pultara::DeviceRecords Records;
+    // The exchange engine's state: queue, buffers, frame buffer, counters,
+    // IsConnected, LastExchangeFailed and SelectedRecipe.
+    pultara::ProtocolState Protocol;
+    pultara::ExchangeEngine Engine{Protocol, Records, *this};
+    // Names the rest of the program uses for the protocol's flags.
+    bool &IsConnected = Protocol.IsConnected;
+    bool &LastExchangeFailed = Protocol.LastExchangeFailed;
     // Recipe number sent in every command frame: 0..3 custom, 4 traditional.
-    std::uint8_t SelectedRecipe = 4;
+    std::uint8_t &SelectedRecipe = Protocol.SelectedRecipe;
     // The custom recipe (0..3) that the custom page shows.
     int CurrentCustomRecipe = 0;
-    // Inputs of the chart simulation: water in ml, start temperature in °C.
-    int WaterVolume = 200;
-    int StartTemperature = 22;
-    bool IsConnected = false;
-    bool LastExchangeFailed = false;
+    // Simulation inputs (WaterVolume, StartTemperature), chart cursor,
+    // ChartEndTime and CremaSensorActive.
+    pultara::ChartState Chart;
+    std::int32_t &WaterVolume = Chart.WaterVolume;
+    std::int32_t &StartTemperature = Chart.StartTemperature;
     bool UpdatingControls = false;
     int SelectedStep = 0;
     bool StepEditorLoading = false;
     // The chart that zoom, show-all and the step circle act on.
     TChart *CurrentChart = nullptr;
-    // The appliance's two records with their modified flags.
-    pultara::DeviceRecords Records;
-    // [Protocol] the exchange engine's state (queue, buffers, frame buffer)
-    // and [Link] the GATT records (FServices, FCharacteristics, FDescriptors,
-    // FRadio, FService, FCharacteristic, FCharacteristicFound) come here.
+
+    // The GATT records of the link set-up.
+    TwclGattServices FServices;
+    TwclGattCharacteristics FCharacteristics;
+    TwclGattDescriptors FDescriptors;
+    TwclBluetoothRadio *FRadio = nullptr;
+    TwclGattService FService{};
+    TwclGattCharacteristic FCharacteristic{};
+    int FCharacteristicFound = 0;
+
+    // Recipe drawing and the traditional editors (created with the window,
+    // see CreateRecipeParts).
+    pultara::RecipeChartSet ChartSet;
+    std::unique_ptr<pultara::StepGridView> StepGridAdapter;
+    std::unique_ptr<pultara::TraditionalPageView> TraditionalPageAdapter;
+    std::unique_ptr<pultara::RecipeCharts> RecipeChartsPart;
+    std::unique_ptr<pultara::TraditionalSettingsEditor> TraditionalEditor;
 
     // ------------------------------------------------------------ lifecycle
     void FormCreate(TObject *Sender);
@@ -244,26 +272,55 @@ public:
     void Save_ini_fileClick(TObject *Sender);
     void StateMachineTimerTimer(TObject *Sender);
     void CheckStatusTimerTimer(TObject *Sender);
-    // [Bluetooth] wclBluetoothManager1DiscoveringStarted, ...DeviceFound,
-    // ...DiscoveringCompleted, wclGattClient1Connect and
-    // wclGattClient1CharacteristicChanged come here.
+    void wclBluetoothManager1DiscoveringStarted(TObject *Sender, TwclBluetoothRadio *Radio);
+    void wclBluetoothManager1DeviceFound(TObject *Sender, TwclBluetoothRadio *Radio, TwclBluetoothAddress Address);
+    void wclBluetoothManager1DiscoveringCompleted(TObject *Sender, TwclBluetoothRadio *Radio, std::int32_t Error);
+    void wclGattClient1Connect(TObject *Sender, std::int32_t Error);
+    void wclGattClient1CharacteristicChanged(TObject *Sender, std::uint16_t Handle,
+                                             const TwclGattCharacteristicValue &Value);
 
     // ------------------------------------------------------------ operations of other subsystems
     void ApplyLanguage(int language);
     void LoadDefaultCustomRecipes();
-    void SetConnectionState(bool connected);
-    void ShowStatus(bool fromAnswer);
-    void ShowSettingsOnTrackBars();
-    void ShowSettingsInGrid();
-    void DrawTraditionalChart();
-    void DrawCustomRecipeChart();
-    void ShowCustomRecipes();
+    void SetConnectionState(bool connected) override;
+    void ShowStatus(bool fromAnswer) override;
+    void ShowSettingsOnTrackBars() override;
+    void ShowSettingsInGrid() override;
+    void DrawTraditionalChart() override;
+    void DrawCustomRecipeChart() override;
+    void ShowCustomRecipes() override;
     // The name of custom recipe `index` (0..3) as shown in the tab captions.
     QString CustomRecipeNameText(int index) const;
     // Closes the Bluetooth manager and with it every GATT link.
     void CloseBluetoothSide();
+    // The first available radio, or nullptr after reporting the failure.
+    TwclBluetoothRadio *GetBluetoothRadio();
+
+    // ------------------------------------------------------------ EngineHost
+    void SetDebugLabel(const std::u16string &text) override;
+    void SetConnectionLamp(bool lit) override;
+    std::size_t LogLength() const override;
+    void ClearLog() override;
+    void AppendToLog(const std::u16string &text) override;
+    void PlaceProgressWindow() override;
+    bool IsProgressWindowVisible() const override;
+    void ShowProgressWindow(pultara::ProgressText text) override;
+    void CloseProgressWindow() override;
+    void ShowMessageBox(const std::u16string &text, pultara::MessageType type) override;
+    int MainPageIndex() const override;
+    void PressReadTraditionalRecipeButton() override;
+    void PressReadCustomRecipeButton() override;
+    void PressAllScaleButton() override;
+    void CloseBluetoothManager() override;
+    std::int32_t WriteCharacteristic(const std::uint8_t *data, std::size_t length) override;
+    void Sleep(int milliseconds) override;
+    void SetEngineTimerEnabled(bool enabled) override;
+    int CurrentLanguage() const override;
 
 private:
+    // Creates the recipe drawing and traditional-editor parts over the
+    // controls (called once the controls exist).
+    void CreateRecipeParts();
     void BuildStrip();
     void BuildTraditionalPage();
     void BuildCustomPanel();

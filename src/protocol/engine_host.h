@@ -71,8 +71,8 @@ public:
     // Enables or disables StateMachineTimer (no change of interval).
     virtual void SetEngineTimerEnabled(bool enabled) = 0;
 
-    // UiLanguage: 1 Russian, anything else English.
-    virtual int UiLanguage() const = 0;
+    // The interface language (UiLanguage): 1 Russian, anything else English.
+    virtual int CurrentLanguage() const = 0;
 };
 
 } // namespace pultara

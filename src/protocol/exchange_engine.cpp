@@ -137,7 +137,7 @@ void ExchangeEngine::ExchangeStep()
         } else {
             state_.ExchangeState = EngineState::Next;
             state_.ClearQueue();
-            host_.ShowMessageBox(PickText(host_.UiLanguage(), NoConnectionToDeviceRu,
+            host_.ShowMessageBox(PickText(host_.CurrentLanguage(), NoConnectionToDeviceRu,
                                           NoConnectionToDeviceEn),
                                  MessageType::Error);
         }

@@ -50,7 +50,7 @@ std::int32_t ExchangeEngine::SendTxBuffer()
             if (result != 0) {
                 state_.TxCount = 0;
                 host_.SetConnectionState(false);
-                host_.ShowMessageBox(WriteFailedMessage(result, host_.UiLanguage()),
+                host_.ShowMessageBox(WriteFailedMessage(result, host_.CurrentLanguage()),
                                      MessageType::Error);
                 host_.SetEngineTimerEnabled(true);
                 return result;

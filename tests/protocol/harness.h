@@ -158,7 +158,7 @@ public:
         timerEnabled = enabled;
         Record("timer", enabled ? "on" : "off");
     }
-    int UiLanguage() const override { return uiLanguage; }
+    int CurrentLanguage() const override { return uiLanguage; }
 };
 
 struct Harness {
