@@ -14,22 +14,6 @@ TForm1 *Form1 = nullptr;
 // Created empty before main() runs; filled by the language texts.
 QStringList OperationNames;
 
-namespace {
-
-void PutU16(pultara::SettingsBytes &bytes, std::size_t offset, std::uint16_t value)
-{
-    bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(pultara::SettingsBytes &bytes, std::size_t offset, std::uint32_t value)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF);
-}
-
-} // namespace
-
 TForm1::~TForm1()
 {
     ShutDown();
@@ -100,17 +84,8 @@ void TForm1::FormCreate(TObject *)
     pauseGroupBox->hide();
 
     // 8. The traditional settings at start.
-    pultara::SettingsBytes &settings = Records.SettingsBlock;
-    PutU16(settings, 0, 94);    // CookingTemperature
-    PutU16(settings, 2, 30);    // Stage2Power
-    PutU16(settings, 4, 70);    // CremaRisePower
-    PutU16(settings, 6, 4);     // PulseCount
-    PutU16(settings, 8, 45);    // CremaSensitivity
-    PutU16(settings, 10, 100);  // Stage1Power
-    settings[12] = 0;           // DeviceByte
-    PutU32(settings, 16, 128);  // PulsePause
-    PutU32(settings, 20, 69);   // PulseDuration
-    PutU32(settings, 24, 5760); // CookingTime
+    pultara::WriteDefaultTraditionalSettings(Records.SettingsBlock);
+    pultara::SetSettingsField(Records.SettingsBlock, pultara::SettingsField::DeviceByte, 0);
 
     // 9. The simulation's inputs.
     WaterVolume = 200;

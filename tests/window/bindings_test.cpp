@@ -117,7 +117,7 @@ TEST_F(BindingTest, PagesGridsChartAndTimersReachTheirHandlers)
 {
     QTabBar *tabs = Form1->MainPageControl->tabBar();
     EXPECT_EQ(Reached([&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center()); }),
-              (Handlers{"HandControlSheetShow", "MainPageControlChange"}));
+              (Handlers{"HandControlSheetShow", "MainPageControlChange", "AllScaleButtonClick"}));
     EXPECT_EQ(Reached([] { Form1->MainPageControl->SetActivePageIndex(0); }), Handlers{"HandControlSheetHide"});
     EXPECT_EQ(Reached([] { Form1->MainPageControl->SetActivePageIndex(2); }), Handlers{});
 

@@ -60,7 +60,11 @@ TEST_F(ProgramTest, StartOrderMainWindowShownBeforeTheProgressWindowExistsAndCon
     EXPECT_EQ(watcher.events,
               (std::vector<std::string>{"Form1 shown, ProcessForm exists: no",
                                         "connect pressed, Form1 visible: yes, MessageForm exists: no"}));
-    EXPECT_EQ(handlers, (std::vector<std::string>{"FormCreate", "AllScaleButtonClick", "ConnectButtonClick"}));
+    // Showing the start settings moves five of the six bars off their design
+    // positions; each move reaches the (then silenced) change handler.
+    EXPECT_EQ(handlers, (std::vector<std::string>{"FormCreate", "AdvTrackBar0Change", "AdvTrackBar0Change",
+                                                  "AdvTrackBar0Change", "AdvTrackBar0Change", "AdvTrackBar0Change",
+                                                  "AllScaleButtonClick", "ConnectButtonClick"}));
     EXPECT_EQ(Application->MainForm(), Form1);
     ASSERT_NE(ProcessForm, nullptr);
     ASSERT_NE(MessageForm, nullptr);
@@ -105,7 +109,8 @@ TEST_F(ProgramTest, FirstStateAfterCreation)
     EXPECT_FALSE(Form1->FoamSensorGroupBox->isHidden());
     EXPECT_EQ(Form1->FoamSensorSpinEdit->MaxValue(), 29);
 
-    const pultara::SettingsBytes expected = {94, 0, 30, 0, 70, 0, 4, 0, 45, 0, 100, 0, 0, 0,
+    // Bytes 12..15 as the status display leaves them: 0, 1, 0.
+    const pultara::SettingsBytes expected = {94, 0, 30, 0, 70, 0, 4, 0, 45, 0, 100, 0, 0, 1,
                                              0,  0, 128, 0, 0, 0, 69, 0, 0, 0, 0x80, 0x16, 0, 0};
     EXPECT_EQ(Form1->Records.SettingsBlock, expected);
     EXPECT_FALSE(Form1->Records.TraditionalModified);

@@ -1,6 +1,9 @@
 // A fresh program per test: an application object whose program path lies
 // in a temporary folder (so the settings file is the test's own), message
-// boxes captured, and the start of main() run on demand.
+// boxes captured, and the start of main() run on demand. The program runs on
+// the in-process Bluetooth simulation (bluetooth_scenario.h), by default one
+// without any radio; a test describes its own scenario in `bluetooth` (or
+// installs another stack) before Start().
 #pragma once
 
 #include "app/BV_pu_main.h"
@@ -11,6 +14,7 @@
 #include "platform/application.h"
 
 #include "../platform/test_support.h"
+#include "bluetooth_scenario.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +30,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         application = std::make_unique<TApplication>();
         Application->SetExeName(dir.filePath(QStringLiteral("pultara")));
+        bluetooth = NewSimulatedBluetooth();
+        InstallBluetooth(bluetooth);
     }
 
     void TearDown() override
@@ -34,9 +40,22 @@ protected:
         pultara::platform::SetPressObserver({});
         pultara::app::EndProgram();
         application.reset();
+        InstallBluetooth(nullptr);
     }
 
-    void Start() { pultara::app::StartProgram(); }
+    // The start of main(). The message boxes of the start's connection
+    // attempt (with no radio, as by default, "Bluetooth adapter not found.")
+    // go to startBoxes, so that `boxes` holds the exception display of the
+    // start, if any, and what the test itself brings about.
+    void Start()
+    {
+        const std::size_t before = boxes.boxes.size();
+        pultara::app::StartProgram();
+        std::vector<MessageBoxRequest> kept(boxes.boxes.begin(), boxes.boxes.begin() + std::ptrdiff_t(before));
+        for (std::size_t i = before; i < boxes.boxes.size(); ++i)
+            (boxes.boxes[i].exceptionDisplay ? kept : startBoxes).push_back(boxes.boxes[i]);
+        boxes.boxes = std::move(kept);
+    }
 
     QString IniPath() const { return dir.filePath(QStringLiteral("pultara.ini")); }
 
@@ -57,5 +76,7 @@ protected:
 
     QTemporaryDir dir;
     MessageBoxRecorder boxes;
+    std::vector<MessageBoxRequest> startBoxes;
+    std::shared_ptr<SimulatedBluetoothBackend> bluetooth;
     std::unique_ptr<TApplication> application;
 };
