@@ -73,7 +73,7 @@ void TForm1::ConnectButtonClick(TObject *)
     // A link that an earlier, failed set-up left open would refuse this
     // attempt: it goes first.
     if (wclGattClient1->State() != TwclClientState::csDisconnected)
-        ; // mutated
+        wclGattClient1->Disconnect();
 
     // An open manager stays as it is; its radios are used again.
     wclBluetoothManager1->Open();

@@ -1,0 +1,79 @@
+// Saves a picture of the main window connected to the simulated appliance:
+// the program is started exactly as main() starts it, finds the appliance in
+// its search at start, connects and reads the recipes and the settings; the
+// picture shows the traditional page with the settings it read.
+// Run it inside sim_bluez.py and on a real X server (Xvfb); scripts/screenshot
+// --connected does both.
+//
+// Usage: pultara_connected_screenshot FILE.png
+#include "app/BV_pu_main.h"
+#include "app/ProcessFormC.h"
+#include "app/program.h"
+
+#include "platform/application.h"
+#include "platform/dialogs.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+bool ReadsDone()
+{
+    const pultara::ProtocolState &p = Form1->Protocol;
+    return Form1->IsConnected && p.QueueEmpty() && p.ExchangeState == pultara::EngineState::Idle
+           && !ProcessForm->isVisible();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE.png\n", argv[0]);
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    PrepareQtEnvironment();
+    char *qtArgv[] = {argv[0], nullptr};
+    int qtArgc = 1;
+    TQtApplication qtApplication(qtArgc, qtArgv);
+    InstallProgramLook();
+    TApplication application;
+    // An unattended run must not wait for a message box.
+    int boxes = 0;
+    SetMessageBoxHook([&boxes](const MessageBoxRequest &request) {
+        ++boxes;
+        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
+    });
+
+    pultara::app::StartProgram();
+    int result = 0;
+    if (!Form1 || !QTest::qWaitForWindowExposed(Form1, 10000)) {
+        std::fprintf(stderr, "the main window did not appear\n");
+        result = 1;
+    } else if (!QTest::qWaitFor([] { return Form1->IsConnected; }, 20000) || !QTest::qWaitFor(ReadsDone, 20000)) {
+        std::fprintf(stderr, "the program did not connect and read the appliance's records\n");
+        result = 1;
+    } else if (boxes != 0) {
+        result = 1;
+    } else {
+        QTest::qWait(500);
+        QPixmap shot;
+        if (QScreen *screen = Form1->screen())
+            shot = screen->grabWindow(Form1->winId());
+        if (shot.isNull() || shot.size() != Form1->size())
+            shot = Form1->grab();
+        if (shot.size() != QSize(605, 594) || !shot.save(path, "PNG")) {
+            std::fprintf(stderr, "could not save %s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
+            result = 1;
+        } else {
+            std::printf("%s\n", qPrintable(path));
+        }
+    }
+    pultara::app::EndProgram();
+    return result;
+}
