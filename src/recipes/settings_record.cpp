@@ -132,19 +132,19 @@ const TrackBarSpec &SpecOf(TraditionalTrackBar bar)
 
 int ClampToTrackBar(TraditionalTrackBar bar, std::int64_t value)
 {
-    const auto &spec = SpecOf(bar);
-    return static_cast<int>(std::clamp<std::int64_t>(value, spec.minimum, spec.maximum));
+    const auto &barInfo = SpecOf(bar);
+    return static_cast<int>(std::clamp<std::int64_t>(value, barInfo.minimum, barInfo.maximum));
 }
 
 void ReadSettingsFromTrackBarPositions(SettingsBytes &block,
                                        const std::array<int, TraditionalTrackBarCount> &positions)
 {
     for (std::size_t i = 0; i < TraditionalTrackBars().size(); ++i) {
-        const auto &spec = TraditionalTrackBars()[i];
+        const auto &barInfo = TraditionalTrackBars()[i];
         int value = positions[i];
-        if (spec.cutToTens)
+        if (barInfo.cutToTens)
             value = (value / 10) * 10;
-        SetSettingsField(block, spec.field, static_cast<std::uint32_t>(value) & 0xFFFFu);
+        SetSettingsField(block, barInfo.field, static_cast<std::uint32_t>(value) & 0xFFFFu);
     }
 }
 
@@ -159,8 +159,8 @@ void TraditionalSettingsEditor::ShowSettingsOnTrackBars()
 {
     UpdatingControls = true;
     try {
-        for (const auto &spec : TraditionalTrackBars())
-            view_.SetTrackBarPosition(spec.bar, ClampToTrackBar(spec.bar, GetSettingsField(records_.SettingsBlock, spec.field)));
+        for (const auto &barInfo : TraditionalTrackBars())
+            view_.SetTrackBarPosition(barInfo.bar, ClampToTrackBar(barInfo.bar, GetSettingsField(records_.SettingsBlock, barInfo.field)));
     } catch (...) {
         UpdatingControls = false;
         throw;
