@@ -3,14 +3,21 @@
 // hand-written decimating painter fed by the same simulation in the same run.
 //
 // Recipes: "MORNING", one 100-hour hold (240,000 power points) and 27 of them
-// (6.5 million points). Each benchmark reports its time per redraw, the share
-// spent filling and painting, and the process's peak resident memory while it
-// ran (VmHWM, reset before each benchmark). The redraw benchmarks measure the
-// steady state (the series keep their storage from one drawing to the next);
-// BM_FirstRedraw_Chart measures a drawing into a fresh chart.
+// (6.5 million points), then records that only the appliance can bring: the
+// simulated appliance's filler bytes, 28 heating steps at the largest values,
+// the longest pauses (water at minus millions of degrees), and traditional
+// settings with filler bytes, all bytes 0xFF or 65535 pulses of 100 hours.
+// Each must redraw within the bounds of the longest recipe the editors make.
+// Each benchmark reports its time per redraw, the share spent filling and
+// painting, the points drawn (both series) and the process's peak resident
+// memory while it ran (VmHWM, reset before each benchmark). The redraw
+// benchmarks measure the steady state (the series keep their storage from one
+// drawing to the next); BM_FirstRedraw_Chart measures a drawing into a fresh
+// chart.
 #include "platform/chart.h"
 #include "recipes/recipe_drawing.h"
 #include "recipes/recipe_records.h"
+#include "recipes/settings_record.h"
 #include "recipes/window/recipe_charts.h"
 
 #include <QApplication>
@@ -53,25 +60,115 @@ double StatusMegabytes(const char *key)
 }
 
 // ---------------------------------------------------------------------------
-// Recipes.
+// Recipes: the program's own ("MORNING", the longest holds the editors make)
+// and records that only the appliance can bring.
 
-enum RecipeKind { Morning = 0, OneHold = 1, ManyHolds = 2 };
-const char *const RecipeNames[] = {"MORNING", "one 100 h hold", "27 holds of 100 h"};
+struct Case {
+    const char *name;
+    bool traditional = false; // draws SettingsBlock on the traditional chart
+    int waterVolume = 200;
+    RecipeBytes recipes{};
+    SettingsBytes settings{};
+};
 
-RecipeBytes MakeRecipes(RecipeKind kind)
+enum CaseIndex {
+    Morning,
+    OneHold,
+    ManyHolds,
+    ApplianceFiller,
+    MaxHeatingHolds,
+    MaxHeatingLongest,
+    TemperatureSwings,
+    TraditionalDefault,
+    TraditionalFiller,
+    TraditionalAllOnes,
+    TraditionalManyPulses,
+    TraditionalShortPulses,
+    CaseCount
+};
+
+Case MakeCase(int index)
 {
-    RecipeBytes block{};
-    LoadDefaultCustomRecipes(block);
-    if (kind == OneHold) {
-        SetRecipeStep(block, 0, 0, {94, 100, 0});
-        SetRecipeStep(block, 0, 1, {94, 20, MaxEditorStepDuration});
-        SetRecipeStep(block, 0, 2, {CodeEnd, 0, 0});
-    } else if (kind == ManyHolds) {
+    Case c;
+    LoadDefaultCustomRecipes(c.recipes);
+    c.settings = StartSettingsBlock();
+    const auto fillSlots = [&](const RecipeStep &a, const RecipeStep &b) {
+        for (int recipe = 0; recipe < CustomRecipeCount; ++recipe)
+            for (int slot = 0; slot < RecipeStepSlots; ++slot)
+                SetRecipeStep(c.recipes, recipe, slot, slot % 2 == 0 ? a : b);
+    };
+    switch (index) {
+    case Morning:
+        c.name = "MORNING";
+        break;
+    case OneHold:
+        c.name = "one 100 h hold";
+        SetRecipeStep(c.recipes, 0, 0, {94, 100, 0});
+        SetRecipeStep(c.recipes, 0, 1, {94, 20, MaxEditorStepDuration});
+        SetRecipeStep(c.recipes, 0, 2, {CodeEnd, 0, 0});
+        break;
+    case ManyHolds:
+        c.name = "27 holds of 100 h";
         for (int slot = 0; slot < MaxEditorSteps; ++slot)
-            SetRecipeStep(block, 0, slot, {94, 20, MaxEditorStepDuration});
-        SetRecipeStep(block, 0, MaxEditorSteps, {CodeEnd, 0, 0});
+            SetRecipeStep(c.recipes, 0, slot, {94, 20, MaxEditorStepDuration});
+        SetRecipeStep(c.recipes, 0, MaxEditorSteps, {CodeEnd, 0, 0});
+        break;
+    case ApplianceFiller:
+        // The simulated appliance's block: byte i = (7 i + 5) mod 256.
+        c.name = "appliance filler block";
+        for (std::size_t i = 0; i < c.recipes.size(); ++i)
+            c.recipes[i] = static_cast<std::uint8_t>((7 * i + 5) & 0xFF);
+        break;
+    case MaxHeatingHolds:
+        c.name = "28 steps (100, 65535, 100 h)";
+        fillSlots({100, 0xFFFF, MaxEditorStepDuration}, {100, 0xFFFF, MaxEditorStepDuration});
+        break;
+    case MaxHeatingLongest:
+        c.name = "28 steps (100, 65535, 2^32-1)";
+        fillSlots({100, 0xFFFF, 0xFFFFFFFF}, {100, 0xFFFF, 0xFFFFFFFF});
+        break;
+    case TemperatureSwings:
+        c.name = "longest pauses and 1 % heating, 70 ml";
+        c.waterVolume = 70;
+        fillSlots({CodePause, 0, 0xFFFFFFFF}, {100, 1, 0xFFFFFFFF});
+        break;
+    case TraditionalDefault:
+        c.name = "traditional, start settings";
+        c.traditional = true;
+        break;
+    case TraditionalFiller:
+        // The simulated appliance's settings: byte i = 3 i + 1.
+        c.name = "traditional, appliance filler";
+        c.traditional = true;
+        for (std::size_t i = 0; i < c.settings.size(); ++i)
+            c.settings[i] = static_cast<std::uint8_t>(3 * i + 1);
+        break;
+    case TraditionalAllOnes:
+        c.name = "traditional, all bytes 0xFF";
+        c.traditional = true;
+        c.settings.fill(0xFF);
+        break;
+    case TraditionalManyPulses:
+        c.name = "traditional, 65535 pulses of 100 h";
+        c.traditional = true;
+        SetSettingsField(c.settings, SettingsField::CookingTime, MaxEditorStepDuration);
+        SetSettingsField(c.settings, SettingsField::PulseDuration, MaxEditorStepDuration);
+        SetSettingsField(c.settings, SettingsField::PulsePause, 64);
+        SetSettingsField(c.settings, SettingsField::PulseCount, 0xFFFF);
+        break;
+    case TraditionalShortPulses:
+        // The water cools to 71 degrees in each pause and heats back to 100:
+        // a temperature mark at two heights for every pulse.
+        c.name = "traditional, 65535 short pulses, long pauses";
+        c.traditional = true;
+        SetSettingsField(c.settings, SettingsField::PulseDuration, 1000);
+        SetSettingsField(c.settings, SettingsField::PulsePause, 100000);
+        SetSettingsField(c.settings, SettingsField::PulseCount, 0xFFFF);
+        break;
+    default:
+        c.name = "?";
     }
-    return block;
+    return c;
 }
 
 class NullGrid : public StepGridView {
@@ -97,41 +194,73 @@ void ReportCommon(benchmark::State &state, double fillSeconds, double paintSecon
 // ---------------------------------------------------------------------------
 // The chart control (QCustomPlot underneath), as the window uses it.
 
+// One chart with its two series, drawn from a case's records.
+struct ChartUnderTest {
+    explicit ChartUnderTest(const Case &c) : case_(c)
+    {
+        records.RecipeBlock = c.recipes;
+        records.SettingsBlock = c.settings;
+        chartState.WaterVolume = c.waterVolume;
+        chart.resize(ChartWidth, ChartHeight);
+        TLineSeries *power = chart.AddSeries();
+        TLineSeries *temperature = chart.AddSeries();
+        set.CustomChart = set.TraditionChart = &chart;
+        set.Recipe_1_Power_Series = set.Tradition_Recipe_Power_Series = power;
+        set.Recipe_1_Temperature_Series = set.Tradition_Recipe_Temperature_Series = temperature;
+        SetUpRecipeChart(chart, *power, *temperature);
+    }
+
+    // Simulation into the series and show all.
+    void Fill()
+    {
+        if (case_.traditional)
+            charts.DrawTraditionalChart();
+        else
+            charts.DrawCustomRecipeChart(0);
+        charts.AllScaleButtonClick(chart);
+    }
+
+    std::size_t Points() const
+    {
+        return std::size_t(set.Recipe_1_Power_Series->Count() + set.Recipe_1_Temperature_Series->Count());
+    }
+
+    const Case &case_;
+    DeviceRecords records;
+    ChartState chartState;
+    NullGrid grid;
+    TChart chart{nullptr};
+    RecipeChartSet set;
+    RecipeCharts charts{set, chartState, records, grid};
+};
+
 void BM_Redraw_Chart(benchmark::State &state)
 {
-    const auto kind = static_cast<RecipeKind>(state.range(0));
-    state.SetLabel(RecipeNames[kind]);
+    const Case c = MakeCase(int(state.range(0)));
+    state.SetLabel(c.name);
     ResetPeakMemory();
     {
-        DeviceRecords records;
-        records.RecipeBlock = MakeRecipes(kind);
-        ChartState chartState;
-        NullGrid grid;
-        TChart chart(nullptr);
-        chart.resize(ChartWidth, ChartHeight);
-        RecipeChartSet set;
-        set.CustomChart = &chart;
-        set.Recipe_1_Power_Series = chart.AddSeries();
-        set.Recipe_1_Temperature_Series = chart.AddSeries();
-        SetUpRecipeChart(chart, *set.Recipe_1_Power_Series, *set.Recipe_1_Temperature_Series);
-        RecipeCharts charts(set, chartState, records, grid);
+        ChartUnderTest under(c);
         QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
+        // One drawing before the timing, so that every timed one is a redraw
+        // (BM_FirstRedraw_Chart measures the first).
+        under.Fill();
+        under.chart.PaintTo(image);
 
         double fill = 0, paint = 0;
         for (auto _ : state) {
             const auto t0 = Clock::now();
-            charts.DrawCustomRecipeChart(0);
-            charts.AllScaleButtonClick(chart);
+            under.Fill();
             const auto t1 = Clock::now();
-            chart.PaintTo(image);
+            under.chart.PaintTo(image);
             const auto t2 = Clock::now();
             fill += std::chrono::duration<double>(t1 - t0).count();
             paint += std::chrono::duration<double>(t2 - t1).count();
             benchmark::DoNotOptimize(image.constBits());
         }
-        ReportCommon(state, fill, paint, std::size_t(set.Recipe_1_Power_Series->Count()));
+        ReportCommon(state, fill, paint, under.Points());
         if (const char *dir = std::getenv("PULTARA_BENCH_IMAGES"))
-            image.save(QString("%1/chart_%2.png").arg(dir).arg(int(kind)));
+            image.save(QString("%1/chart_%2.png").arg(dir).arg(int(state.range(0))));
     }
 }
 
@@ -139,37 +268,25 @@ void BM_Redraw_Chart(benchmark::State &state)
 // and growth included), as after start or when a much longer recipe comes in.
 void BM_FirstRedraw_Chart(benchmark::State &state)
 {
-    const auto kind = static_cast<RecipeKind>(state.range(0));
-    state.SetLabel(RecipeNames[kind]);
+    const Case c = MakeCase(int(state.range(0)));
+    state.SetLabel(c.name);
     ResetPeakMemory();
-    DeviceRecords records;
-    records.RecipeBlock = MakeRecipes(kind);
-    ChartState chartState;
-    NullGrid grid;
     QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
     double fill = 0, paint = 0;
     std::size_t points = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
-            TChart chart(nullptr);
-            chart.resize(ChartWidth, ChartHeight);
-            RecipeChartSet set;
-            set.CustomChart = &chart;
-            set.Recipe_1_Power_Series = chart.AddSeries();
-            set.Recipe_1_Temperature_Series = chart.AddSeries();
-            SetUpRecipeChart(chart, *set.Recipe_1_Power_Series, *set.Recipe_1_Temperature_Series);
-            RecipeCharts charts(set, chartState, records, grid);
+            ChartUnderTest under(c);
             state.ResumeTiming();
             const auto t0 = Clock::now();
-            charts.DrawCustomRecipeChart(0);
-            charts.AllScaleButtonClick(chart);
+            under.Fill();
             const auto t1 = Clock::now();
-            chart.PaintTo(image);
+            under.chart.PaintTo(image);
             const auto t2 = Clock::now();
             fill += std::chrono::duration<double>(t1 - t0).count();
             paint += std::chrono::duration<double>(t2 - t1).count();
-            points = std::size_t(set.Recipe_1_Power_Series->Count());
+            points = under.Points();
             state.PauseTiming();
         }
         state.ResumeTiming();
@@ -239,21 +356,28 @@ void PaintDecimated(QPainter &painter, const std::vector<XY> &points, const QRec
 
 void BM_Redraw_DecimatingPainter(benchmark::State &state)
 {
-    const auto kind = static_cast<RecipeKind>(state.range(0));
-    state.SetLabel(RecipeNames[kind]);
+    const Case c = MakeCase(int(state.range(0)));
+    state.SetLabel(c.name);
     ResetPeakMemory();
     {
-        const RecipeBytes block = MakeRecipes(kind);
         ChartState chartState;
+        chartState.WaterVolume = c.waterVolume;
         NullGrid grid;
         VectorSeries power, temperature;
         QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
         const QRect area(40, 8, ChartWidth - 52, ChartHeight - 70);
+        const auto draw = [&] {
+            if (c.traditional)
+                DrawTraditionalChart(chartState, c.settings, power, temperature);
+            else
+                DrawCustomRecipeChart(chartState, c.recipes, 0, power, temperature, grid);
+        };
+        draw(); // as on the chart: every timed drawing is a redraw
 
         double fill = 0, paint = 0;
         for (auto _ : state) {
             const auto t0 = Clock::now();
-            DrawCustomRecipeChart(chartState, block, 0, power, temperature, grid);
+            draw();
             const auto t1 = Clock::now();
             image.fill(Qt::white);
             QPainter painter(&image);
@@ -267,13 +391,21 @@ void BM_Redraw_DecimatingPainter(benchmark::State &state)
             paint += std::chrono::duration<double>(t2 - t1).count();
             benchmark::DoNotOptimize(image.constBits());
         }
-        ReportCommon(state, fill, paint, power.points.size());
+        ReportCommon(state, fill, paint, power.points.size() + temperature.points.size());
     }
 }
 
-BENCHMARK(BM_Redraw_Chart)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Redraw_DecimatingPainter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstRedraw_Chart)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Redraw_Chart)->DenseRange(0, CaseCount - 1)->Unit(benchmark::kMillisecond);
+// The reference for the program's own recipes.
+BENCHMARK(BM_Redraw_DecimatingPainter)->DenseRange(Morning, ManyHolds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstRedraw_Chart)
+    ->Arg(OneHold)
+    ->Arg(ManyHolds)
+    ->Arg(MaxHeatingHolds)
+    ->Arg(TraditionalFiller)
+    ->Arg(TraditionalManyPulses)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <qcustomplot.h>
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Point storage: QCustomPlot's container with a cheap append for points that
@@ -21,6 +23,96 @@ public:
     void insertAt(int index, double x, double y) { mData.insert(mPreallocSize + index, QCPGraphData(x, y)); }
     void reserveTotal(int points) { mData.reserve(mPreallocSize + points); }
 };
+
+// ---------------------------------------------------------------------------
+// Line clipping. A value far outside the axis range (a recipe that simulates
+// water at minus a million degrees) gives pixel coordinates in the millions or
+// more; the raster engine's work grows with the length of the line outside
+// the picture too, so that thousands of such lines take seconds to paint.
+// Segments that reach far out are cut to the drawing area with a small margin
+// first: what lies inside is drawn as before, what lies outside was clipped
+// away anyway. Segments that stay near the drawing area are left exactly as
+// they are, so ordinary charts are painted pixel for pixel as without this.
+
+namespace {
+
+// Cuts segment a-b to `box` (Liang-Barsky); false when nothing of it is inside.
+bool ClipSegment(QPointF &a, QPointF &b, const QRectF &box)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    const QPointF start = a;
+    if (t1 < 1.0)
+        b = QPointF(start.x() + t1 * dx, start.y() + t1 * dy);
+    if (t0 > 0.0)
+        a = QPointF(start.x() + t0 * dx, start.y() + t0 * dy);
+    return true;
+}
+
+// How far outside the drawing area (pixels) a segment may reach and still be
+// painted as it is.
+constexpr double NearLineMargin = 2048.0;
+
+bool IsGap(const QPointF &p) { return !std::isfinite(p.x()) || !std::isfinite(p.y()); }
+
+// The polyline `lines` (NaN points are gaps) with every segment that leaves
+// `nearArea` cut to `box` (which lies inside it): the pieces, separated by NaN
+// points. Segments that stay inside `nearArea` are kept as they are.
+QVector<QPointF> ClipPolyline(const QVector<QPointF> &lines, const QRectF &box, const QRectF &nearArea)
+{
+    const QPointF gap(qQNaN(), qQNaN());
+    QVector<QPointF> out;
+    out.reserve(lines.size() + 8);
+    bool open = false; // the last point of `out` continues the current piece
+    for (int i = 1; i < lines.size(); ++i) {
+        QPointF a = lines[i - 1];
+        QPointF b = lines[i];
+        if (IsGap(a) || IsGap(b)) {
+            if (open)
+                out.append(gap);
+            open = false;
+            continue;
+        }
+        const QPointF originalB = b;
+        if (!(nearArea.contains(a) && nearArea.contains(b)) && !ClipSegment(a, b, box)) {
+            if (open)
+                out.append(gap);
+            open = false;
+            continue;
+        }
+        if (!open)
+            out.append(a);
+        out.append(b);
+        open = b == originalB;
+        if (!open)
+            out.append(gap);
+    }
+    if (lines.size() == 1 && !IsGap(lines[0]) && nearArea.contains(lines[0]))
+        out.append(lines[0]);
+    return out;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Graph: a QCPGraph that can write each point's value next to it.
@@ -45,6 +137,16 @@ protected:
             drawMarks(painter);
     }
 
+    void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
+    {
+        // The margin keeps the pen's width and caps of the cut ends outside.
+        const double margin = 16.0 + painter->pen().widthF();
+        const QRectF area(clipRect());
+        const QRectF box = area.adjusted(-margin, -margin, margin, margin);
+        const QRectF nearArea = area.adjusted(-NearLineMargin, -NearLineMargin, NearLineMargin, NearLineMargin);
+        QCPGraph::drawLinePlot(painter, ClipPolyline(lines, box, nearArea));
+    }
+
 private:
     static QString markText(double value)
     {
@@ -53,8 +155,12 @@ private:
         return QString::number(value, 'f', 3);
     }
 
-    // Marks of the visible points; a mark that would overlap the one drawn
-    // before it is left out, so dense stretches stay readable and cheap.
+    // Marks of the visible points; a mark that would overlap one already drawn
+    // is left out, so dense stretches stay readable. The cost is bounded by
+    // what fits on screen, not by the number of points: only marks drawn
+    // nearby are compared, a point whose narrowest possible mark already
+    // overlaps is passed over before its text is made, and text widths are
+    // measured once per value.
     void drawMarks(QCPPainter *painter)
     {
         QCPAxis *kx = keyAxis();
@@ -69,32 +175,76 @@ private:
         font.setPixelSize(10);
         painter->setFont(font);
         const QFontMetrics metrics(font);
-        painter->setPen(QPen(QColor(0, 0, 0)));
-        QRect last;
+        const int h = metrics.height();
+        int narrowest = metrics.horizontalAdvance(QStringLiteral("0")) + 4;
+        for (char digit = '1'; digit <= '9'; ++digit)
+            narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(digit)) + 4);
+        // A mark of width w at centre cx spans cx - w / 2 .. cx - w / 2 + w - 1:
+        // a wider one covers a narrower one.
+        const auto markRect = [h](int cx, int cy, int w) { return QRect(cx - w / 2, cy - h - 4, w, h); };
+
+        // Drawn marks in order of their centres (the points come in ascending x).
+        std::vector<QRect> drawn;
+        std::vector<int> centres;
+        int widestRight = 0; // largest w - w / 2 drawn
+        const auto overlapsDrawn = [&](const QRect &rect, int cx, int w) {
+            const int reach = cx - w / 2 - widestRight;
+            for (std::size_t i = drawn.size(); i-- > 0 && centres[i] >= reach;)
+                if (drawn[i].intersects(rect))
+                    return true;
+            return false;
+        };
+        QHash<double, int> widths;
+
         // Marks of the points inside the plot area; a mark may reach over
         // its edge (the first point's value at the left axis).
-        const QRect clip = clipRect();
+        const QRect area = clipRect().adjusted(-1, -1, 1, 1);
         painter->setClipping(false);
+        bool havePrevious = false;
+        int previousX = 0, previousY = 0;
+        double previousValue = 0;
         for (auto it = begin; it != end; ++it) {
             const double px = kx->coordToPixel(it->key);
             const double py = vy->coordToPixel(it->value);
-            if (!std::isfinite(px) || !std::isfinite(py))
+            // (far-off values are skipped before they are rounded to pixels)
+            if (!(std::fabs(px) < 1e6) || !(std::fabs(py) < 1e6))
                 continue;
-            if (!clip.adjusted(-1, -1, 1, 1).contains(QPoint(int(std::lround(px)), int(std::lround(py)))))
+            const int cx = static_cast<int>(std::lround(px));
+            const int cy = static_cast<int>(std::lround(py));
+            if (!area.contains(QPoint(cx, cy)))
                 continue;
-            const QString text = markText(it->value);
-            const int w = metrics.horizontalAdvance(text) + 4;
-            const int h = metrics.height();
-            const QRect rect(static_cast<int>(std::lround(px)) - w / 2,
-                             static_cast<int>(std::lround(py)) - h - 4, w, h);
-            if (!last.isNull() && last.intersects(rect))
+            // The same mark as the point before gets the same answer: no.
+            if (havePrevious && cx == previousX && cy == previousY && it->value == previousValue)
                 continue;
+            havePrevious = true;
+            previousX = cx;
+            previousY = cy;
+            previousValue = it->value;
+            if (overlapsDrawn(markRect(cx, cy, narrowest), cx, narrowest))
+                continue;
+            QString text;
+            auto known = widths.constFind(it->value);
+            int w;
+            if (known != widths.constEnd()) {
+                w = known.value();
+            } else {
+                text = markText(it->value);
+                w = metrics.horizontalAdvance(text) + 4;
+                widths.insert(it->value, w);
+            }
+            const QRect rect = markRect(cx, cy, w);
+            if (overlapsDrawn(rect, cx, w))
+                continue;
+            if (text.isNull())
+                text = markText(it->value);
             painter->setBrush(QColor(255, 255, 225));
             painter->setPen(QPen(QColor(128, 128, 128)));
             painter->drawRect(rect);
             painter->setPen(QPen(QColor(0, 0, 0)));
             painter->drawText(rect, Qt::AlignCenter, text);
-            last = rect;
+            drawn.push_back(rect);
+            centres.push_back(cx);
+            widestRight = std::max(widestRight, w - w / 2);
         }
         painter->restore();
     }

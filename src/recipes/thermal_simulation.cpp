@@ -12,6 +12,9 @@
 
 namespace pultara {
 
+static_assert(MaxSquareWaveHoldTicks == MaxEditorStepDuration, "square waves up to the step editor's longest step");
+static_assert(MaxHoldEdgesPerDrawing == MaxEditorSteps * (MaxEditorStepDuration / HoldEdgeTicks));
+
 namespace {
 
 constexpr double SpecificHeat = 4.187; // J/(g K), double nearest to 4.187
@@ -81,7 +84,10 @@ public:
         s_.StepEndTime = t0 + duration;
         s_.StepEndTemperature = target;
         const std::int64_t end = s_.StepEndTime;
-        if (h + HoldEdgeTicks < end && duration <= std::int64_t(MaxEditorStepDuration)) {
+        // Edges at h + 192 k < end, k >= 1.
+        const std::int64_t edges = h + HoldEdgeTicks < end ? (end - h - 1) / HoldEdgeTicks : 0;
+        if (edges > 0 && duration <= MaxSquareWaveHoldTicks && edges <= s_.HoldEdgesLeft) {
+            s_.HoldEdgesLeft -= edges;
             power_.AddXY(double(h), 0.0, std::string_view());
             std::int64_t level = 0;
             for (std::int64_t e = h + HoldEdgeTicks; e < end; e += HoldEdgeTicks) {
@@ -119,6 +125,7 @@ void ChartState::ResetCursor()
     ChartTime = 0;
     ChartTemperature = StartTemperature;
     FirstChartPoint = 1;
+    HoldEdgesLeft = MaxHoldEdgesPerDrawing;
 }
 
 long double HeatCapacity(std::int32_t waterVolume)

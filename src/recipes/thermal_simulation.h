@@ -17,6 +17,20 @@ static_assert(LDBL_MANT_DIG == 64, "the chart simulation needs x87 extended prec
 
 namespace pultara {
 
+constexpr std::int64_t HoldEdgeTicks = 192;
+constexpr std::int32_t HoldLevel = 10;
+
+// The longest hold drawn as a square wave: the step editor's longest duration
+// (100 hours). Longer holds, which only the appliance or a file can bring, are
+// drawn flat at the hold level.
+constexpr std::int64_t MaxSquareWaveHoldTicks = 23040000;
+// Square-wave edges one drawing draws at most: as many as the editors can ask
+// for (27 steps, each the longest hold; the traditional recipe needs fewer).
+// A hold that would go beyond it (a 28th long hold, or thousands of pulses
+// from the appliance) is drawn flat, so that a drawing stays a few million
+// points whatever the records hold.
+constexpr std::int64_t MaxHoldEdgesPerDrawing = 27 * (MaxSquareWaveHoldTicks / HoldEdgeTicks);
+
 // Receives the points of one line (a chart series, or a recorder in tests).
 class SeriesSink {
 public:
@@ -45,13 +59,14 @@ struct ChartState {
     bool CremaSensorActive = false;
     std::int64_t ChartEndTime = 19200; // end of the last drawing (show-all)
 
+    // Square-wave edges the rest of this drawing may still draw (see
+    // MaxHoldEdgesPerDrawing).
+    std::int64_t HoldEdgesLeft = MaxHoldEdgesPerDrawing;
+
     // Starts a drawing: ChartTime 0, ChartTemperature StartTemperature,
-    // FirstChartPoint 1.
+    // FirstChartPoint 1, the full square-wave allowance.
     void ResetCursor();
 };
-
-constexpr std::int64_t HoldEdgeTicks = 192;
-constexpr std::int32_t HoldLevel = 10;
 
 // Heat capacity of the water: WaterVolume x 4.187 J/K.
 long double HeatCapacity(std::int32_t waterVolume);
@@ -70,8 +85,8 @@ std::string TimeLabel(std::int64_t ticks);
 // Adds one step to the two series and moves the cursor; returns the number of
 // points added to the temperature series (0..3). `duration` is the step's
 // 32-bit StepValue taken unsigned (0..2^32-1). Holds longer than the step
-// editor's limit are drawn flat at the hold level (two power points) instead
-// of as a square wave, which would need millions of points.
+// editor's limit, or beyond the drawing's square-wave allowance, are drawn
+// flat at the hold level (two power points) instead of as a square wave.
 int AddStepToChart(ChartState &state, SeriesSink &powerSeries, SeriesSink &temperatureSeries, std::int64_t stepCode,
                    std::int64_t power, std::int64_t duration, bool withLabel);
 

@@ -217,6 +217,41 @@ TEST_F(ChartWidget, MarksWriteEachPointsValue)
     EXPECT_NE(with, without);
 }
 
+TEST_F(ChartWidget, LinesToFarOffPointsAreDrawnWhereTheyCrossTheChart)
+{
+    // From (12500, 55) toward a point a trillion ticks away on the line that
+    // leaves the chart at its top right corner (25000, 110); and a line from
+    // a billion degrees above to a billion below, across the middle.
+    series->SetColor(QColor(255, 0, 0));
+    series->SetLineWidth(3);
+    series->AddXY(12500, 55);
+    series->AddXY(12500 + 1e12, 55 + 1e12 * 55.0 / 12500);
+    other->SetColor(QColor(0, 0, 255));
+    other->SetLineWidth(3);
+    other->AddXY(6249, 1e9);
+    other->AddXY(6251, -1e9);
+    Show();
+    const QImage image = chart.PaintToImage();
+    const auto colourNear = [&](double x, double y, QRgb colour) {
+        const int px = chart.BottomAxis().CalcPosValue(x);
+        const int py = chart.LeftAxis().CalcPosValue(y);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (image.pixel(px + dx, py + dy) == colour)
+                    return true;
+        return false;
+    };
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    EXPECT_TRUE(colourNear(12500, 55, red));
+    EXPECT_TRUE(colourNear(15625, 68.75, red));
+    EXPECT_TRUE(colourNear(18750, 82.5, red));
+    EXPECT_TRUE(colourNear(21875, 96.25, red));
+    EXPECT_FALSE(colourNear(9375, 41.25, red)); // the line starts at its first point
+    EXPECT_TRUE(colourNear(6250, 10, blue));
+    EXPECT_TRUE(colourNear(6250, 55, blue));
+    EXPECT_TRUE(colourNear(6250, 100, blue));
+}
+
 TEST_F(ChartWidget, HintAndAxisTitle)
 {
     chart.SetHint("Use mouse buttons to navigate the graph.");
