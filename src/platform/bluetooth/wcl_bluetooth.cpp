@@ -477,14 +477,15 @@ int32_t TwclGattClient::Await(int timeoutMs,
     return call->Result;
 }
 
-int32_t TwclGattClient::ReadServices(TwclGattOperationFlag flag, TwclGattServices &services)
+template <class List, class Start>
+int32_t TwclGattClient::ReadList(List &out, Start start)
 {
-    services.clear();
+    out.clear();
     if (state_ != TwclClientState::csConnected)
         return WCL_E_GATT_CLIENT_NOT_CONNECTED;
-    TwclGattServices result;
+    List result;
     const std::int32_t code = Await(Timeouts.OperationMs, [&](const std::shared_ptr<PendingCall> &call) {
-        link_->ReadServices(flag, [call, &result](std::int32_t r, TwclGattServices list) {
+        start([call, &result](std::int32_t r, List list) {
             if (call->Finished)
                 return;
             result = std::move(list);
@@ -492,48 +493,25 @@ int32_t TwclGattClient::ReadServices(TwclGattOperationFlag flag, TwclGattService
         });
     });
     if (code == WCL_E_SUCCESS)
-        services = std::move(result);
+        out = std::move(result);
     return code;
+}
+
+int32_t TwclGattClient::ReadServices(TwclGattOperationFlag flag, TwclGattServices &services)
+{
+    return ReadList(services, [&](auto done) { link_->ReadServices(flag, std::move(done)); });
 }
 
 int32_t TwclGattClient::ReadCharacteristics(const TwclGattService &service, TwclGattOperationFlag,
                                             TwclGattCharacteristics &characteristics)
 {
-    characteristics.clear();
-    if (state_ != TwclClientState::csConnected)
-        return WCL_E_GATT_CLIENT_NOT_CONNECTED;
-    TwclGattCharacteristics result;
-    const std::int32_t code = Await(Timeouts.OperationMs, [&](const std::shared_ptr<PendingCall> &call) {
-        link_->ReadCharacteristics(service, [call, &result](std::int32_t r, TwclGattCharacteristics list) {
-            if (call->Finished)
-                return;
-            result = std::move(list);
-            call->Complete(r);
-        });
-    });
-    if (code == WCL_E_SUCCESS)
-        characteristics = std::move(result);
-    return code;
+    return ReadList(characteristics, [&](auto done) { link_->ReadCharacteristics(service, std::move(done)); });
 }
 
 int32_t TwclGattClient::ReadDescriptors(const TwclGattCharacteristic &characteristic, TwclGattOperationFlag,
                                         TwclGattDescriptors &descriptors)
 {
-    descriptors.clear();
-    if (state_ != TwclClientState::csConnected)
-        return WCL_E_GATT_CLIENT_NOT_CONNECTED;
-    TwclGattDescriptors result;
-    const std::int32_t code = Await(Timeouts.OperationMs, [&](const std::shared_ptr<PendingCall> &call) {
-        link_->ReadDescriptors(characteristic, [call, &result](std::int32_t r, TwclGattDescriptors list) {
-            if (call->Finished)
-                return;
-            result = std::move(list);
-            call->Complete(r);
-        });
-    });
-    if (code == WCL_E_SUCCESS)
-        descriptors = std::move(result);
-    return code;
+    return ReadList(descriptors, [&](auto done) { link_->ReadDescriptors(characteristic, std::move(done)); });
 }
 
 int32_t TwclGattClient::WriteClientConfiguration(const TwclGattCharacteristic &characteristic, bool subscribe,

@@ -188,6 +188,10 @@ private:
     struct PendingCall;
 
     int32_t Await(int timeoutMs, const std::function<void(const std::shared_ptr<PendingCall> &)> &start);
+    // One blocking read of a record list: `start(done)` asks the link, which
+    // answers through done(result, list). `out` receives the list on success.
+    template <class List, class Start>
+    int32_t ReadList(List &out, Start start);
     void FinishConnect(std::int32_t result);
     void EndLink(std::int32_t reason);
     void LinkLost(std::int32_t reason);
