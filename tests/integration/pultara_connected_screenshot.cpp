@@ -6,15 +6,11 @@
 // --connected does both.
 //
 // Usage: pultara_connected_screenshot FILE.png
-#include "app/BV_pu_main.h"
+#include "../window/unattended_window.h"
+
 #include "app/ProcessFormC.h"
 #include "app/program.h"
 
-#include "platform/application.h"
-#include "platform/dialogs.h"
-
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTest>
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 // drawing, show all, a repaint of the shown chart and a paint into an image
 // finish, the charts hold what the drawing produced, and the step circle
 // still finds points far outside the usual ranges.
+#include "chart_window_fixture.h"
 #include "recipe_test_support.h"
 
 #include "recipes/window/recipe_charts.h"
@@ -15,25 +16,12 @@
 namespace pultara {
 namespace {
 
-class ApplianceRecordsOnCharts : public ::testing::Test {
+class ApplianceRecordsOnCharts : public ChartWindowTest {
 protected:
     void SetUp() override
     {
-        window.resize(600, 600);
-        traditionChart = new TChart(&window);
-        customChart = new TChart(&window);
-        traditionChart->setGeometry(16, 25, 545, 237);
-        customChart->setGeometry(16, 300, 545, 237);
-        set.TraditionChart = traditionChart;
-        set.Tradition_Recipe_Power_Series = traditionChart->AddSeries();
-        set.Tradition_Recipe_Temperature_Series = traditionChart->AddSeries();
-        set.CustomChart = customChart;
-        set.Recipe_1_Power_Series = customChart->AddSeries();
-        set.Recipe_1_Temperature_Series = customChart->AddSeries();
-        SetUpRecipeChart(*traditionChart, *set.Tradition_Recipe_Power_Series, *set.Tradition_Recipe_Temperature_Series);
-        SetUpRecipeChart(*customChart, *set.Recipe_1_Power_Series, *set.Recipe_1_Temperature_Series);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        BuildCharts();
+        ShowWindow();
     }
 
     // Repaints the chart on screen and paints it into an image.
@@ -50,10 +38,6 @@ protected:
         EXPECT_TRUE(painted);
     }
 
-    QWidget window;
-    TChart *traditionChart = nullptr;
-    TChart *customChart = nullptr;
-    RecipeChartSet set;
     ChartState state;
     DeviceRecords records;
     FakeStepGrid grid;

@@ -1,5 +1,6 @@
 // The recipe charts on real chart widgets: drawing, show all, zoom, and the
 // link between temperature points and step rows.
+#include "chart_window_fixture.h"
 #include "recipe_test_support.h"
 
 #include "recipes/recipe_records.h"
@@ -15,31 +16,18 @@
 namespace pultara {
 namespace {
 
-class RecipeChartsTest : public ::testing::Test {
+class RecipeChartsTest : public ChartWindowTest {
 protected:
     void SetUp() override
     {
         records.SettingsBlock = StartSettingsBlock();
         LoadDefaultCustomRecipes(records.RecipeBlock);
-        window.resize(600, 600);
-        traditionChart = new TChart(&window);
-        customChart = new TChart(&window);
-        traditionChart->setGeometry(16, 25, 545, 237);
-        customChart->setGeometry(16, 300, 545, 237);
-        set.TraditionChart = traditionChart;
-        set.Tradition_Recipe_Power_Series = traditionChart->AddSeries();
-        set.Tradition_Recipe_Temperature_Series = traditionChart->AddSeries();
-        set.CustomChart = customChart;
-        set.Recipe_1_Power_Series = customChart->AddSeries();
-        set.Recipe_1_Temperature_Series = customChart->AddSeries();
-        SetUpRecipeChart(*traditionChart, *set.Tradition_Recipe_Power_Series, *set.Tradition_Recipe_Temperature_Series);
-        SetUpRecipeChart(*customChart, *set.Recipe_1_Power_Series, *set.Recipe_1_Temperature_Series);
+        BuildCharts();
         customChart->OnClickSeries = [this](TChart *, TLineSeries *series, int index, Qt::MouseButton,
                                             Qt::KeyboardModifiers, int, int) {
             charts.CustomChartClickSeries(series, index);
         };
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ShowWindow();
     }
 
     void ShowMorning()
@@ -62,10 +50,6 @@ protected:
         return {chart.BottomAxis().CalcPosValue(s.XValue(i)), chart.LeftAxis().CalcPosValue(s.YValue(i))};
     }
 
-    QWidget window;
-    TChart *traditionChart = nullptr;
-    TChart *customChart = nullptr;
-    RecipeChartSet set;
     ChartState state;
     DeviceRecords records;
     FakeStepGrid grid;

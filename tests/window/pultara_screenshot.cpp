@@ -4,15 +4,11 @@
 // Run it on a real X server (Xvfb): the pictures are taken from the screen.
 //
 // Usage: pultara_screenshot FOLDER   (writes traditional.png, custom.png, manual.png)
-#include "app/BV_pu_main.h"
+#include "unattended_window.h"
+
 #include "app/program.h"
 
-#include "platform/application.h"
-#include "platform/dialogs.h"
-
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 

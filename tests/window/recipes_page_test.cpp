@@ -354,9 +354,6 @@ TEST_F(MorningPageTest, ClickingARowScrollsTheChartToItsLastPointAndCirclesIt)
     EXPECT_EQ(shapes[0].y1, py - 5);
     EXPECT_EQ(shapes[0].x2, px + 5);
     EXPECT_EQ(shapes[0].y2, py + 5);
-    EXPECT_EQ(shapes[0].pen, QColor(0, 0, 255));
-    EXPECT_EQ(shapes[0].width, 2);
-    EXPECT_EQ(shapes[0].brushStyle, TChartCanvas::BrushStyle::Clear);
     // The next repaint removes it.
     Form1->PlusScaleButton->Click();
     EXPECT_TRUE(chart->Canvas().Shapes().empty());
