@@ -33,18 +33,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
-    PrepareQtEnvironment();
-    char *qtArgv[] = {argv[0], nullptr};
-    int qtArgc = 1;
-    TQtApplication qtApplication(qtArgc, qtArgv);
-    InstallProgramLook();
-    TApplication application;
-    // An unattended run must not wait for a message box.
     int boxes = 0;
-    SetMessageBoxHook([&boxes](const MessageBoxRequest &request) {
-        ++boxes;
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-    });
+    UnattendedApplication application(argv[0], [&boxes] { ++boxes; });
 
     pultara::app::StartProgram();
     int result = 0;
@@ -58,17 +48,8 @@ int main(int argc, char **argv)
         result = 1;
     } else {
         QTest::qWait(500);
-        QPixmap shot;
-        if (QScreen *screen = Form1->screen())
-            shot = screen->grabWindow(Form1->winId());
-        if (shot.isNull() || shot.size() != Form1->size())
-            shot = Form1->grab();
-        if (shot.size() != QSize(605, 594) || !shot.save(path, "PNG")) {
-            std::fprintf(stderr, "could not save %s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
+        if (!SaveMainWindowPicture(path))
             result = 1;
-        } else {
-            std::printf("%s\n", qPrintable(path));
-        }
     }
     pultara::app::EndProgram();
     return result;
