@@ -3,10 +3,6 @@
 // of its subsystem when it is filled; the declarations stay in BV_pu_main.h.
 #include "app/BV_pu_main.h"
 
-// ---- Language texts.
-void TForm1::LanguageButtonClick(TObject *) {}
-void TForm1::ApplyLanguage(int) {}
-
 // ---- Step grid, step editor, recipe file.
 void TForm1::ShowCustomRecipes() {}
 void TForm1::SaveToFileCustomRecipeButtonClick(TObject *) {}

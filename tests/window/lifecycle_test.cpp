@@ -88,7 +88,7 @@ TEST_F(ProgramTest, FirstStateAfterCreation)
     EXPECT_EQ(Form1->CurrentChart, Form1->TraditionChart);
     EXPECT_EQ(Form1->WaterVolume, 200);
     EXPECT_EQ(Form1->StartTemperature, 22);
-    EXPECT_EQ(Form1->LanguageButton->Caption(), QStringLiteral("RUS"));
+    EXPECT_EQ(Form1->LanguageButton->Caption(), QStringLiteral("ENG")) << "the language a press selects";
 
     const TTabSheet *custom[] = {Form1->CustomTabSheet0, Form1->CustomTabSheet1, Form1->CustomTabSheet2,
                                  Form1->CustomTabSheet3};

@@ -57,6 +57,15 @@ protected:
         boxes.boxes = std::move(kept);
     }
 
+    // The start of main(), then the engine's timer and the status poll
+    // stopped: nothing but the test itself drives them.
+    void StartStill()
+    {
+        Start();
+        Form1->StateMachineTimer->SetEnabled(false);
+        Form1->CheckStatusTimer->SetEnabled(false);
+    }
+
     QString IniPath() const { return dir.filePath(QStringLiteral("pultara.ini")); }
 
     void WriteIni(const QByteArray &content) const

@@ -111,10 +111,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        Start();
-        // Nothing but the test itself drives the engine or the poll.
-        Form1->StateMachineTimer->SetEnabled(false);
-        Form1->CheckStatusTimer->SetEnabled(false);
+        StartStill();
         pultara::RecipeBytes &recipes = Form1->Records.RecipeBlock;
         PutNameBytes(recipes, 0, Ascii("MORNING"));
         // "Латте" in Windows-1251.
