@@ -14,6 +14,11 @@ TForm1 *Form1 = nullptr;
 // Created empty before main() runs; filled by the language texts.
 QStringList OperationNames;
 
+namespace {
+// How long the end waits for the Bluetooth link to go down.
+constexpr int LinkCloseWaitMs = 1000;
+} // namespace
+
 TForm1::~TForm1()
 {
     ShutDown();
@@ -44,6 +49,9 @@ void TForm1::ShutDown()
     CheckStatusTimer->SetEnabled(false);
     try {
         CloseBluetoothSide();
+        // The appliance takes one central: it must be free for the next
+        // start, so the program waits (bounded) until the link is down.
+        wclBluetoothManager1->WaitUntilLinksClosed(LinkCloseWaitMs);
     } catch (...) {
         // The program is ending: nothing is left to report to.
     }

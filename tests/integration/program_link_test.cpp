@@ -32,6 +32,9 @@
 #ifndef PULTARA_SIM_APPLIANCE_DIR
 #error "PULTARA_SIM_APPLIANCE_DIR names the folder of sim_appliance.py"
 #endif
+#ifndef PULTARA_QUIT_TOOL
+#error "PULTARA_QUIT_TOOL names the program closed once it has linked up"
+#endif
 
 namespace {
 
@@ -47,6 +50,28 @@ QByteArray ApplianceDefaults()
     if (!python.waitForFinished(10000))
         return {};
     return QByteArray::fromHex(python.readAllStandardOutput());
+}
+
+// The appliance device as the simulated BlueZ sees it: how often Connect and
+// Disconnect were called on it, and its Connected property ("-" when the
+// device does not exist).
+QString ApplianceDeviceState()
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import dbus; b = dbus.SystemBus(); "
+                                 "d = b.get_object('org.bluez', '/org/bluez/hci0/dev_C8_FD_19_4B_2A_01'); "
+                                 "m = 'org.freedesktop.DBus.Mock'; "
+                                 "print('connect %d, disconnect %d, connected %s' % ("
+                                 "len(d.GetMethodCalls('Connect', dbus_interface=m)), "
+                                 "len(d.GetMethodCalls('Disconnect', dbus_interface=m)), "
+                                 "bool(d.Get('org.bluez.Device1', 'Connected', "
+                                 "dbus_interface='org.freedesktop.DBus.Properties'))))")});
+    if (!python.waitForFinished(10000))
+        return QStringLiteral("no answer");
+    const QString out = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    return out.isEmpty() ? QStringLiteral("-") : out;
 }
 
 // The command codes of the good frames the appliance took.
@@ -178,6 +203,20 @@ TEST_F(ProgramLink, WithoutAnAdapterTheStartReportsItAtOnce)
     EXPECT_FALSE(ProcessForm->isVisible());
     QTest::qWait(300);
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+// The appliance takes one central: when the program ends, the link must be
+// down, or the next start may not find the appliance.
+TEST_F(ProgramLink, QuittingLeavesTheApplianceDisconnected)
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(PULTARA_QUIT_TOOL), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << "3: the program did not link up";
+    EXPECT_EQ(ApplianceDeviceState().toStdString(), "connect 1, disconnect 1, connected False");
 }
 
 } // namespace

@@ -74,6 +74,10 @@ public:
     virtual std::unique_ptr<GattLinkBackend> CreateLink(int radio, TwclBluetoothAddress address,
                                                         GattLinkCallbacks callbacks,
                                                         std::int32_t &error) = 0;
+
+    // Links already destroyed whose device the stack has not let go yet
+    // (their disconnection is still on its way).
+    virtual int LinksClosing() const { return 0; }
 };
 
 // The backend of the real program: Qt Bluetooth on BlueZ.

@@ -63,8 +63,9 @@ std::int32_t ControllerErrorCode(QLowEnergyController::Error error)
 // ---------------------------------------------------------------------------
 class BluezLink : public QObject, public GattLinkBackend {
 public:
-    BluezLink(const QBluetoothDeviceInfo &device, const QBluetoothAddress &adapter, GattLinkCallbacks callbacks)
-        : callbacks_(std::move(callbacks))
+    BluezLink(const QBluetoothDeviceInfo &device, const QBluetoothAddress &adapter, GattLinkCallbacks callbacks,
+              std::shared_ptr<int> closingLinks)
+        : callbacks_(std::move(callbacks)), closingLinks_(std::move(closingLinks))
     {
         controller_ = QLowEnergyController::createCentral(device, adapter, nullptr);
         connect(controller_, &QLowEnergyController::connected, this, [this] {
@@ -105,10 +106,21 @@ public:
             controller->deleteLater();
             return;
         }
+        // Counted as closing until BlueZ reports the device unconnected or the
+        // controller is given up.
+        ++*closingLinks_;
+        auto released = std::make_shared<bool>(false);
+        auto release = [closing = closingLinks_, released] {
+            if (!std::exchange(*released, true))
+                --*closing;
+        };
+        QObject::connect(controller, &QObject::destroyed, release);
         QObject::connect(controller, &QLowEnergyController::stateChanged, controller,
-                         [controller](QLowEnergyController::ControllerState s) {
-                             if (s == QLowEnergyController::UnconnectedState)
+                         [controller, release](QLowEnergyController::ControllerState s) {
+                             if (s == QLowEnergyController::UnconnectedState) {
+                                 release();
                                  controller->deleteLater();
+                             }
                          });
         QTimer::singleShot(3000, controller, [controller] { controller->deleteLater(); });
         controller->disconnectFromDevice();
@@ -526,6 +538,7 @@ private:
     }
 
     GattLinkCallbacks callbacks_;
+    std::shared_ptr<int> closingLinks_;
     QLowEnergyController *controller_ = nullptr;
     GattDone connectDone_;
     bool connected_ = false;
@@ -703,7 +716,7 @@ std::unique_ptr<GattLinkBackend> BluezBackend::CreateLink(int radio, TwclBluetoo
         info.setCoreConfigurations(QBluetoothDeviceInfo::LowEnergyCoreConfiguration);
     }
     error = WCL_E_SUCCESS;
-    return std::make_unique<BluezLink>(info, r.Address, std::move(callbacks));
+    return std::make_unique<BluezLink>(info, r.Address, std::move(callbacks), closingLinks_);
 }
 
 std::shared_ptr<BluetoothBackend> CreateBluezBackend()

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class BluezBackend : public QObject, public BluetoothBackend {
@@ -38,6 +39,7 @@ public:
     std::int32_t RemoteType(int radio, TwclBluetoothAddress address, int &type) override;
     std::unique_ptr<GattLinkBackend> CreateLink(int radio, TwclBluetoothAddress address,
                                                 GattLinkCallbacks callbacks, std::int32_t &error) override;
+    int LinksClosing() const override { return *closingLinks_; }
 
 private:
     struct Radio {
@@ -51,4 +53,6 @@ private:
     void EndDiscovery(int radio, std::int32_t error);
 
     std::vector<Radio> radios_;
+    // Shared with the links, whose controllers may outlive this backend.
+    std::shared_ptr<int> closingLinks_ = std::make_shared<int>(0);
 };

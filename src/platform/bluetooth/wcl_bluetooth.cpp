@@ -14,15 +14,23 @@ const QUuid BaseUuid(0x00000000, 0x0000, 0x1000, 0x80, 0x00, 0x00, 0x80, 0x5F, 0
 
 // A link is destroyed from the event loop, never inside one of its own
 // callbacks; its backend lives at least as long.
+// Links handed to DeleteLinkLater and not deleted yet (UI thread only).
+int linksAwaitingDelete = 0;
+
 void DeleteLinkLater(std::unique_ptr<GattLinkBackend> link, std::shared_ptr<BluetoothBackend> backend)
 {
     if (!link)
         return;
     GattLinkBackend *raw = link.release();
-    if (QCoreApplication::instance())
-        QTimer::singleShot(0, QCoreApplication::instance(), [raw, backend] { delete raw; });
-    else
+    if (QCoreApplication::instance()) {
+        ++linksAwaitingDelete;
+        QTimer::singleShot(0, QCoreApplication::instance(), [raw, backend] {
+            --linksAwaitingDelete;
+            delete raw;
+        });
+    } else {
         delete raw;
+    }
 }
 } // namespace
 
@@ -255,6 +263,23 @@ int32_t TwclBluetoothManager::Close()
     active_ = false;
     count_ = 0;
     return WCL_E_SUCCESS;
+}
+
+bool TwclBluetoothManager::WaitUntilLinksClosed(int timeoutMs)
+{
+    auto closed = [this] { return linksAwaitingDelete == 0 && backend_->LinksClosing() == 0; };
+    if (closed() || !QCoreApplication::instance())
+        return closed();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (closed())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(std::max(1, timeoutMs), &loop, [&loop] { loop.quit(); });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return closed();
 }
 
 TwclBluetoothRadio *TwclBluetoothManager::GetRadio(int index) const

@@ -92,6 +92,11 @@ public:
     // radios (a running attempt gets OnConnect, an open link OnDisconnect).
     int32_t Close();
     bool Active() const { return active_; }
+    // Closing a link only starts its disconnection; a program that ends
+    // before the stack has it leaves the device connected. This runs events
+    // (user input waits) until every closed link has been let go by the
+    // stack, or for at most `timeoutMs`. True when none is left.
+    bool WaitUntilLinksClosed(int timeoutMs);
 
     int Count() const { return active_ ? count_ : 0; }
     // The radio at `index`, nullptr outside 0..Count()-1.
