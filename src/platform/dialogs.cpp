@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include "platform/application.h"
+#include "platform/forms.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -61,8 +62,10 @@ void ShowMessageBoxRequest(const MessageBoxRequest &request)
     }
     if (!qApp)
         return;
-    QMessageBox box(iconOf(request.type), request.caption, request.text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    // A box belongs to the main window: the window manager keeps it above
+    // that window, and it gets no task-bar entry of its own.
+    QWidget *owner = Application && Application->MainForm() ? Application->MainForm() : QApplication::activeWindow();
+    QMessageBox box(iconOf(request.type), request.caption, request.text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (request.positioned)

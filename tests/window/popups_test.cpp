@@ -4,8 +4,11 @@
 
 #include "app/popups.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using pultara::app::PopupPlace;
 
@@ -146,4 +149,47 @@ TEST_F(ProgramTest, ProgressWindowKeepsItsTextWhileShownAndFollowsTheMainWindow)
     EXPECT_EQ(ProcessForm->Label1->Caption(), QStringLiteral("Reading settings ..."));
     EXPECT_EQ(ProcessForm->size(), QSize(229, 125));
     EXPECT_EQ(ProcessForm->windowTitle(), QStringLiteral("Brevona"));
+}
+
+// The pop-ups belong to the main window: the window system keeps them above
+// it and gives them no task-bar entry of their own.
+TEST_F(ProgramTest, PopupsAreTransientForTheMainWindow)
+{
+    Start();
+    auto transientParentOf = [](QWidget *popup) -> QWindow * {
+        return popup->windowHandle() ? popup->windowHandle()->transientParent() : nullptr;
+    };
+    QWindow *const main = Form1->windowHandle();
+    ASSERT_NE(main, nullptr);
+
+    pultara::app::ShowProgressWindow(QStringLiteral("Ищем устройство..."), QStringLiteral("Looking for a device ..."));
+    ASSERT_TRUE(ProcessForm->isVisible());
+    EXPECT_EQ(transientParentOf(ProcessForm), main) << "progress window";
+    pultara::app::CloseProgressWindowIfVisible();
+
+    QWindow *dialogParent = nullptr;
+    QTimer::singleShot(0, MessageForm, [&] {
+        dialogParent = transientParentOf(MessageForm);
+        MessageForm->Button1->Click();
+    });
+    pultara::app::AskUnsavedChangesQuestion();
+    EXPECT_EQ(dialogParent, main) << "unsaved-changes dialog";
+
+    // A real message box (no recorder), shown while another window is active.
+    SetMessageBoxHook({});
+    ProcessForm->show();
+    ProcessForm->activateWindow();
+    QWindow *boxParent = nullptr;
+    bool boxSeen = false;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxSeen = true;
+            boxParent = transientParentOf(box);
+            box->accept();
+        }
+    });
+    pultara::app::ShowMessageBox(QStringLiteral("No connection to device"), mtError);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(boxParent, main) << "message box";
+    ProcessForm->hide();
 }
