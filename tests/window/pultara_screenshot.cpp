@@ -1,18 +1,50 @@
-// Saves pictures of the traditional, first custom and manual-control pages of
-// the main window into a folder. The window is started exactly as main()
-// starts it; the pages are chosen as the user does, by a click on their tab.
+// Saves pictures of every page of the main window in both languages into a
+// folder. The window is started exactly as main() starts it, with a settings
+// file that asks for English; the pages are chosen as the user does, by a
+// click on their tab, and the language by a click on the language button.
 // Run it on a real X server (Xvfb): the pictures are taken from the screen.
 //
-// Usage: pultara_screenshot FOLDER   (writes traditional.png, custom.png, manual.png)
+// Usage: pultara_screenshot FOLDER
+// Writes, for LANG en and then ru: traditional-LANG.png, custom4-LANG.png to
+// custom7-LANG.png (the pages "(4)" to "(7)") and manual-LANG.png.
 #include "unattended_window.h"
 
 #include "app/program.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <iterator>
+
+namespace {
+
+const char *const PageFiles[] = {"traditional", "custom4", "custom5", "custom6", "custom7", "manual"};
+
+void Click(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::qWait(300);
+}
+
+// Every page, each chosen by a click on its tab; false when a picture failed.
+bool SaveEveryPage(const QString &folder, const char *language)
+{
+    bool ok = true;
+    QTabBar *tabs = Form1->MainPageControl->tabBar();
+    for (int page = 0; page < int(std::size(PageFiles)); ++page) {
+        if (Form1->MainPageControl->ActivePageIndex() != page)
+            Click(tabs, tabs->tabRect(page).center());
+        const QString file = QStringLiteral("%1-%2.png").arg(QLatin1String(PageFiles[page]), QLatin1String(language));
+        ok = SaveMainWindowPicture(QDir(folder).filePath(file)) && ok;
+    }
+    return ok;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -21,46 +53,30 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    PrepareQtEnvironment();
-    char *qtArgv[] = {argv[0], nullptr};
-    int qtArgc = 1;
-    TQtApplication qtApplication(qtArgc, qtArgv);
-    InstallProgramLook();
-    TApplication application;
-    // An unattended run must not wait for a message box.
-    SetMessageBoxHook([](const MessageBoxRequest &request) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-    });
+    UnattendedApplication application(argv[0]);
+
+    // The settings file lies beside the program: a private one asks for English.
+    QTemporaryDir home;
+    QFile ini(home.filePath(QStringLiteral("pultara.ini")));
+    if (!home.isValid() || !ini.open(QIODevice::WriteOnly) || ini.write("[ApplicationLanguage]\nLanguage=0\n") < 0) {
+        std::fprintf(stderr, "could not write the settings file\n");
+        return 1;
+    }
+    ini.close();
+    Application->SetExeName(home.filePath(QStringLiteral("pultara")));
 
     pultara::app::StartProgram();
     int failures = 0;
     if (!Form1 || !QTest::qWaitForWindowExposed(Form1, 10000)) {
         std::fprintf(stderr, "the main window did not appear\n");
         failures = 1;
-    }
-    struct Page {
-        int index;
-        const char *file;
-    };
-    for (const Page page : {Page{0, "traditional.png"}, Page{1, "custom.png"}, Page{5, "manual.png"}}) {
-        if (failures)
-            break;
-        QTabBar *tabs = Form1->MainPageControl->tabBar();
-        if (Form1->MainPageControl->ActivePageIndex() != page.index)
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page.index).center());
+    } else {
         QTest::qWait(300);
-        QPixmap shot;
-        if (QScreen *screen = Form1->screen())
-            shot = screen->grabWindow(Form1->winId());
-        if (shot.isNull() || shot.size() != Form1->size())
-            shot = Form1->grab();
-        const QString path = QDir(folder).filePath(QString::fromLatin1(page.file));
-        if (shot.size() != QSize(605, 594) || !shot.save(path, "PNG")) {
-            std::fprintf(stderr, "could not save %s (%dx%d)\n", qPrintable(path), shot.width(), shot.height());
+        if (Form1->UiLanguage != 0 || !SaveEveryPage(folder, "en"))
             ++failures;
-        } else {
-            std::printf("%s\n", qPrintable(path));
-        }
+        Click(Form1->LanguageButton, Form1->LanguageButton->rect().center());
+        if (Form1->UiLanguage != 1 || !SaveEveryPage(folder, "ru"))
+            ++failures;
     }
     pultara::app::EndProgram();
     return failures ? 1 : 0;
