@@ -573,6 +573,20 @@ TEST_F(Layer, ClosingTheManagerEndsEveryLink)
     EXPECT_EQ(peer->disconnections, 1);
 }
 
+TEST_F(Layer, WaitingAfterTheCloseReturnsOnceTheLinkIsGone)
+{
+    EXPECT_TRUE(manager.WaitUntilLinksClosed(0)) << "nothing was open";
+    Connect();
+    ASSERT_EQ(manager.Close(), WCL_E_SUCCESS);
+    ASSERT_EQ(peer->disconnections, 0) << "closing only starts the disconnection";
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(manager.WaitUntilLinksClosed(1000));
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_FALSE(backend->IsConnected(ApplianceAddress));
+    EXPECT_EQ(peer->disconnections, 1);
+}
+
 TEST_F(Layer, ClosingTheManagerEndsAnAttemptInItsConnectEvent)
 {
     Appliance().Faults[SimStep::Connect] = SimFault::Silence();
