@@ -10,6 +10,7 @@
 #include <QTabBar>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,11 @@ struct ButtonCase {
     QByteArray ini;
     std::vector<ButtonStep> steps; // at start, then after each press
 };
+
+void PrintTo(const ButtonCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class LanguageButtonTest : public ProgramTest, public ::testing::WithParamInterface<ButtonCase> {};
 
