@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,42 @@ TEST_F(BluezLink, WithApplianceDiscoversConnectsSubscribesAndExchangesFrames)
     EXPECT_TRUE(QTest::qWaitFor([&] { return disconnectReason != -1; }, 2000));
     EXPECT_EQ(client.WriteCharacteristicValue(characteristic, CommandFrame(0x17)), WCL_E_GATT_CLIENT_NOT_CONNECTED);
     QTest::qWait(200); // let BlueZ see the disconnect before the bus goes away
+}
+
+TEST_F(BluezLink, WithApplianceEachWriteOfABlockLeavesInTurnWhileTheCallerBlocks)
+{
+    // The exchange engine writes a data block in 20-byte writes and sleeps
+    // between them without running the event loop. Each write must still
+    // reach the appliance in its turn: it drops a block whose bytes stop
+    // coming for a second, and the block of all four recipes takes about a
+    // second to write.
+    TwclBluetoothRadio *radio = DiscoverAppliance();
+    ASSERT_NE(radio, nullptr);
+    ASSERT_TRUE(ConnectAndSubscribe(radio));
+    std::vector<std::uint8_t> block(960);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = std::uint8_t(i * 7);
+    const std::uint16_t crc = Crc16(block.data(), block.size());
+    block.push_back(std::uint8_t(crc >> 8));
+    block.push_back(std::uint8_t(crc & 0xFF));
+
+    received.clear();
+    ASSERT_EQ(client.WriteCharacteristicValue(characteristic, CommandFrame(0x12)), WCL_E_SUCCESS);
+    for (std::size_t offset = 0; offset < block.size(); offset += 20) {
+        QThread::msleep(20);
+        const std::size_t size = std::min<std::size_t>(20, block.size() - offset);
+        ASSERT_EQ(client.WriteCharacteristicValue(characteristic, block.data() + offset, size), WCL_E_SUCCESS);
+    }
+    QThread::msleep(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 20; }, 5000)) << "no answer to the block";
+    EXPECT_EQ(received[0], 0x12) << "the block was taken, not refused";
+    QDBusInterface control("org.bluez", "/", "org.pultara.SimAppliance", QDBusConnection::systemBus());
+    const QDBusMessage recipes = control.call("Recipes");
+    ASSERT_EQ(recipes.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(recipes.arguments().value(0).toByteArray(),
+              QByteArray(reinterpret_cast<const char *>(block.data()), 960));
+    manager.Close();
+    QTest::qWait(200);
 }
 
 TEST_F(BluezLink, LostLinkIsReportedAndTheApplianceCanBeConnectedAgain)

@@ -20,7 +20,11 @@ Parameters (JSON, dbusmock -p): adapter (bool), mode ("normal", "refuse",
 connect_delay_ms, answer_delay_ms, notify_interval_ms.
 
 Control interface org.pultara.SimAppliance on "/": SetMode(s), DropLink(),
-FramesSeen() -> ay (command codes of the good frames the appliance took).
+FramesSeen() -> ay (command codes of the good frames the appliance took),
+Frames() -> aay (those frames, whole), Settings() -> ay and Recipes() -> ay
+(the records the appliance holds), SetSettings(ay) and SetRecipes(ay) (as if
+changed at the appliance), Restore() (the appliance as at start: its own
+records, status and mode, no frames seen).
 """
 
 import os
@@ -73,7 +77,8 @@ class Simulation:
 
     def __init__(self, mock, parameters):
         self.mock = mock
-        self.appliance = sim_appliance.Appliance(parameters.get('mode', 'normal'))
+        self.initial_mode = parameters.get('mode', 'normal')
+        self.appliance = sim_appliance.Appliance(self.initial_mode)
         self.devices = parameters.get('devices') or [
             {'address': APPLIANCE_ADDRESS, 'name': 'Brevona', 'appliance': True}]
         self.found_delay_ms = int(parameters.get('found_delay_ms', 300))
@@ -301,6 +306,37 @@ def control_frames_seen(_mock):
     return _bytes(_sim.appliance.frames_seen)
 
 
+def control_frames(_mock):
+    return dbus.Array([_bytes(f) for f in _sim.appliance.frames], signature='ay')
+
+
+def control_settings(_mock):
+    return _bytes(_sim.appliance.settings)
+
+
+def control_recipes(_mock):
+    return _bytes(_sim.appliance.recipes)
+
+
+def _set_record(setter, data):
+    try:
+        setter(bytes(data))
+    except ValueError as e:
+        raise dbus.exceptions.DBusException(str(e), name=CONTROL_IFACE + '.InvalidRecord') from e
+
+
+def control_set_settings(_mock, data):
+    _set_record(_sim.appliance.set_settings, data)
+
+
+def control_set_recipes(_mock, data):
+    _set_record(_sim.appliance.set_recipes, data)
+
+
+def control_restore(_mock):
+    _sim.appliance = sim_appliance.Appliance(_sim.initial_mode)
+
+
 def load(mock, parameters):
     global _sim  # pylint: disable=global-statement
     parameters = parameters or {}
@@ -313,6 +349,12 @@ def load(mock, parameters):
         ('SetMode', 's', '', control_set_mode),
         ('DropLink', '', '', control_drop_link),
         ('FramesSeen', '', 'ay', control_frames_seen),
+        ('Frames', '', 'aay', control_frames),
+        ('Settings', '', 'ay', control_settings),
+        ('Recipes', '', 'ay', control_recipes),
+        ('SetSettings', 'ay', '', control_set_settings),
+        ('SetRecipes', 'ay', '', control_set_recipes),
+        ('Restore', '', '', control_restore),
     ])
     if parameters.get('adapter', True):
         _sim.add_adapter()

@@ -12,6 +12,8 @@
 #include "platform/dialogs.h"
 #include "protocol/command_codes.h"
 
+#include "sim_control.h"
+
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -29,28 +31,11 @@
 #include <numeric>
 #include <vector>
 
-#ifndef PULTARA_SIM_APPLIANCE_DIR
-#error "PULTARA_SIM_APPLIANCE_DIR names the folder of sim_appliance.py"
-#endif
 #ifndef PULTARA_QUIT_TOOL
 #error "PULTARA_QUIT_TOOL names the program closed once it has linked up"
 #endif
 
 namespace {
-
-// The Python appliance's own records: 960 bytes of recipes, 28 of settings.
-QByteArray ApplianceDefaults()
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys; sys.path.insert(0, sys.argv[1]); import sim_appliance as s; "
-                                 "sys.stdout.write((s.default_recipes() + s.default_settings()).hex())"),
-                  QStringLiteral(PULTARA_SIM_APPLIANCE_DIR)});
-    if (!python.waitForFinished(10000))
-        return {};
-    return QByteArray::fromHex(python.readAllStandardOutput());
-}
 
 // The appliance device as the simulated BlueZ sees it: how often Connect and
 // Disconnect were called on it, and its Connected property ("-" when the
@@ -72,19 +57,6 @@ QString ApplianceDeviceState()
         return QStringLiteral("no answer");
     const QString out = QString::fromUtf8(python.readAllStandardOutput()).trimmed();
     return out.isEmpty() ? QStringLiteral("-") : out;
-}
-
-// The command codes of the good frames the appliance took.
-std::vector<int> FramesSeen()
-{
-    QDBusInterface control(QStringLiteral("org.bluez"), QStringLiteral("/"), QStringLiteral("org.pultara.SimAppliance"),
-                           QDBusConnection::systemBus());
-    QDBusReply<QByteArray> reply = control.call(QStringLiteral("FramesSeen"));
-    std::vector<int> codes;
-    if (reply.isValid())
-        for (char c : reply.value())
-            codes.push_back(static_cast<unsigned char>(c));
-    return codes;
 }
 
 struct Box {

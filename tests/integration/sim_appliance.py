@@ -122,6 +122,7 @@ class Appliance:
         self.current_step = 0
         self.target_temperature = 0
         self.frames_seen = []          # command codes of the good frames taken
+        self.frames = []               # the good frames taken, whole (20 bytes)
         self._pending = bytearray()    # bytes of the frame or block being received
         self._block_for = None         # code whose data block is awaited
         self._last_byte_time = None
@@ -131,6 +132,19 @@ class Appliance:
         if mode not in MODES:
             raise ValueError(f'unknown mode {mode!r}; use one of {", ".join(MODES)}')
         self.mode = mode
+
+    # ---- records ----------------------------------------------------------
+    def set_settings(self, data):
+        """Replaces the settings record, as if changed at the appliance."""
+        if len(data) != SETTINGS_SIZE:
+            raise ValueError(f'settings are {SETTINGS_SIZE} bytes, not {len(data)}')
+        self.settings = bytearray(data)
+
+    def set_recipes(self, data):
+        """Replaces the four recipes, as if changed at the appliance."""
+        if len(data) != RECIPES_SIZE:
+            raise ValueError(f'recipes are {RECIPES_SIZE} bytes, not {len(data)}')
+        self.recipes = bytearray(data)
 
     # ---- input ------------------------------------------------------------
     def feed(self, data):
@@ -174,6 +188,7 @@ class Appliance:
             return None  # a damaged frame is not answered
         code = frame[0]
         self.frames_seen.append(code)
+        self.frames.append(frame)
         if code in (CMD_SAVE_CUSTOM_RECIPES, CMD_SAVE_TRADITIONAL_RECIPE):
             self._block_for = code
             return None

@@ -111,6 +111,21 @@ class AnswerTest(unittest.TestCase):
         self.answer(0x19, recipe=2)
         self.assertEqual(self.answer(0x17)[7], 2)
 
+    def test_records_set_from_outside_are_answered_and_wrong_sizes_refused(self):
+        settings, recipes = bytes(range(28)), bytes(range(256)) * 3 + bytes(192)
+        self.appliance.set_settings(settings)
+        self.appliance.set_recipes(recipes)
+        self.assertEqual(self.answer(0x13)[:28], settings)
+        self.assertEqual(self.answer(0x11)[:960], recipes)
+        for setter, size in ((self.appliance.set_settings, 27), (self.appliance.set_recipes, 961)):
+            with self.subTest(size=size), self.assertRaises(ValueError):
+                setter(bytes(size))
+        self.assertEqual(bytes(self.appliance.settings), settings)
+
+    def test_frames_are_kept_whole(self):
+        self.answer(0x19, recipe=2)
+        self.assertEqual(self.appliance.frames, [sa.command_frame(0x19, 2)])
+
 
 if __name__ == '__main__':
     unittest.main()

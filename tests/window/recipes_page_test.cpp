@@ -2,6 +2,7 @@
 // bars, the two charts with zoom, show all and the point/row link, the page
 // change and the volume and start-temperature track bars.
 #include "program_fixture.h"
+#include "user_input.h"
 
 #include "../recipes/recipe_test_support.h"
 
@@ -79,19 +80,6 @@ protected:
         for (int i = 0; i < series->Count(); ++i)
             points.push_back({series->XValue(i), series->YValue(i), series->Label(i).toStdString()});
         return points;
-    }
-
-    // Edits a duration cell of the parameter grid as the user does: the
-    // calculator editor opens on the cell, takes the text and is left.
-    static void EditDurationCell(int row, const QString &text)
-    {
-        TAdvStringGrid *grid = Form1->TraditionRecipeGrid;
-        ASSERT_TRUE(grid->EditCell(1, row)) << row;
-        auto *editor = qobject_cast<TAdvCalculatorDropdown *>(grid->InplaceEditor());
-        ASSERT_NE(editor, nullptr) << "rows 3, 5 and 7 edit with the calculator";
-        editor->Editor()->setText(text);
-        ASSERT_TRUE(editor->OnExit);
-        editor->OnExit(editor);
     }
 
     int Count(const char *handler) const { return int(std::count(handlers.begin(), handlers.end(), handler)); }

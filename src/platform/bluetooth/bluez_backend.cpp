@@ -2,6 +2,7 @@
 
 #include <QBluetoothLocalDevice>
 #include <QBluetoothUuid>
+#include <QCoreApplication>
 #include <QLowEnergyCharacteristic>
 #include <QLowEnergyController>
 #include <QLowEnergyDescriptor>
@@ -301,6 +302,13 @@ public:
             entry->Service->writeCharacteristic(entry->Characteristic, bytes, QLowEnergyService::WriteWithResponse);
             return;
         }
+        // Qt hands one write at a time to BlueZ and sends the next only when
+        // it has seen BlueZ take the one before, from its event loop. The
+        // caller blocks between the writes of a block, so without a turn of
+        // the loop here only the first write would leave until the whole block
+        // was "written", and the rest would follow in one burst after a gap.
+        // A turn per write lets each write leave in its turn.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         entry->Service->writeCharacteristic(entry->Characteristic, bytes, QLowEnergyService::WriteWithoutResponse);
         done(std::exchange(pendingWriteError_, WCL_E_SUCCESS));
     }
