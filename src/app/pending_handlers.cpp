@@ -7,11 +7,12 @@
 void TForm1::LanguageButtonClick(TObject *) {}
 void TForm1::ApplyLanguage(int) {}
 
-// ---- Step grid, step editor, recipe file.
-void TForm1::ShowCustomRecipes() {}
+// ---- Step editor, recipe file.
 void TForm1::SaveToFileCustomRecipeButtonClick(TObject *) {}
 void TForm1::ReadFromFileCustomRecipeButtonClick(TObject *) {}
 void TForm1::CustomRecipe0GridSelectCell(TObject *, int, int, bool &) {}
+void TForm1::LoadStepEditor() {}
+void TForm1::StoreStepEditor() {}
 void TForm1::InsertStepButtonClick(TObject *) {}
 void TForm1::DeleteStepButtonClick(TObject *) {}
 void TForm1::ApplyInputValues(TObject *) {}

@@ -145,7 +145,8 @@ TEST_F(BindingTest, PagesGridsChartAndTimersReachTheirHandlers)
                   Form1->CustomChart->OnClickSeries(Form1->CustomChart, Form1->Recipe_1_Temperature_Series, 0,
                                                     Qt::LeftButton, {}, 10, 10);
               }),
-              Handlers{"CustomChartClickSeries"});
+              (Handlers{"CustomChartClickSeries", "CustomRecipe0GridSelectCell"})) // the point's step row
+        << "the manual page shows the step rows of custom recipe 0";
     EXPECT_FALSE(Form1->TraditionChart->OnClickSeries);
 
     EXPECT_EQ(Reached([] { Form1->StateMachineTimer->OnTimer(Form1->StateMachineTimer); }),
