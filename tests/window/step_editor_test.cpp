@@ -460,4 +460,20 @@ TEST_F(StepEditorTest, RowsBeyondTheRecordsSlotsAreNeverAddressed)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A hidden step cell that is no integer (only a recipe file can bring one)
+// stops a delete at the store with the grid's error; the record keeps every
+// step it had.
+TEST_F(StepEditorTest, ABadHiddenCellReachesTheExceptionDisplayAndChangesNoStep)
+{
+    ShowFirstCustomPage();
+    grid->SetCells(pultara::StepGridValueColumn, 8, QStringLiteral("1.5"));
+    const pultara::RecipeBytes before = Form1->Records.RecipeBlock;
+    Select(2);
+    QTest::mouseClick(Form1->SpeedButton19, Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].exceptionDisplay);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("Cell does not contain integer value"));
+    EXPECT_EQ(Form1->Records.RecipeBlock, before);
+}
+
 } // namespace

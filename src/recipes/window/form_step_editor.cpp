@@ -37,14 +37,14 @@ void CheckDurationDropdown(TAdvCalculatorDropdown *dropdown)
         dropdown->SetValue(checked);
 }
 
-} // namespace
-
 // True when a grid row and a record slot stand at SelectedStep.
-static bool StepHasRow(const TForm1 &form)
+bool StepHasRow(const TForm1 &form)
 {
     return form.SelectedStep >= 0 && form.SelectedStep < form.CustomRecipe0Grid->RowCount()
            && form.SelectedStep < pultara::RecipeStepSlots;
 }
+
+} // namespace
 
 void TForm1::LoadStepEditor()
 {
