@@ -527,7 +527,7 @@ TEST_F(EndToEnd, ApplianceGoingSilentIsGivenUpAndTheButtonConnectsAgain)
 // elsewhere; these cases are enabled (the DISABLED_ prefix removed) once they
 // are in.
 
-TEST_F(EndToEnd, DISABLED_StepEditedInTheStepEditorIsWritten)
+TEST_F(EndToEnd, StepEditedInTheStepEditorIsWritten)
 {
     ASSERT_NO_FATAL_FAILURE(ChoosePage(CustomPage0 + 1)); // the second recipe, "SIM LUNGO"
     ASSERT_GE(Form1->CustomRecipe0Grid->RowCount(), 2);

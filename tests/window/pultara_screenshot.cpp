@@ -2,6 +2,8 @@
 // folder. The window is started exactly as main() starts it, with a settings
 // file that asks for English; the pages are chosen as the user does, by a
 // click on their tab, and the language by a click on the language button.
+// On the first custom page a heating step is chosen by a click on its row, so
+// the step editor shows it (and the chart circles its last point).
 // Run it on a real X server (Xvfb): the pictures are taken from the screen.
 //
 // Usage: pultara_screenshot FOLDER
@@ -11,6 +13,7 @@
 
 #include "app/program.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QTabBar>
@@ -30,6 +33,20 @@ void Click(QWidget *widget, QPoint at)
     QTest::qWait(300);
 }
 
+// MORNING's fourth step on the first custom page: heating to 94 degrees for
+// 120 s, chosen by a click on its row.
+bool SelectHeatingStep()
+{
+    TAdvStringGrid *grid = Form1->CustomRecipe0Grid;
+    const QModelIndex cell = grid->model()->index(3, 1);
+    Click(grid->viewport(), grid->visualRect(cell).center());
+    if (Form1->SelectedStep != 3 || Form1->heatGroupBox->isHidden()) {
+        std::fprintf(stderr, "the heating step was not selected\n");
+        return false;
+    }
+    return true;
+}
+
 // Every page, each chosen by a click on its tab; false when a picture failed.
 bool SaveEveryPage(const QString &folder, const char *language)
 {
@@ -38,6 +55,8 @@ bool SaveEveryPage(const QString &folder, const char *language)
     for (int page = 0; page < int(std::size(PageFiles)); ++page) {
         if (Form1->MainPageControl->ActivePageIndex() != page)
             Click(tabs, tabs->tabRect(page).center());
+        if (page == 1 && !SelectHeatingStep())
+            ok = false;
         const QString file = QStringLiteral("%1-%2.png").arg(QLatin1String(PageFiles[page]), QLatin1String(language));
         ok = SaveMainWindowPicture(QDir(folder).filePath(file)) && ok;
     }
