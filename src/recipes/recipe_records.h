@@ -64,7 +64,8 @@ std::string RecipeNameText(const RecipeBytes &block, int recipe);
 
 // Writes a name as the rename after a file save or load does: at most 15
 // Windows-1251 bytes (characters without one become '?'), zero-filled up to
-// byte 14; byte 15 is left as it was.
+// byte 14. Byte 15 is cleared when the name fills all 15 bytes (so no letter
+// of an older 16-byte name shows after it), otherwise left as it was.
 void RenameRecipe(RecipeBytes &block, int recipe, std::string_view utf8Name);
 
 // Writes the four default recipes ("MORNING", "FAST", "GREEK", "COCOA"):
