@@ -58,9 +58,7 @@ void TForm1::FormCreate(TObject *)
     LoadDefaultCustomRecipes();
 
     // 3. The custom tabs carry the recipe names.
-    TTabSheet *const customSheets[] = {CustomTabSheet0, CustomTabSheet1, CustomTabSheet2, CustomTabSheet3};
-    for (int k = 0; k < 4; ++k)
-        customSheets[k]->SetCaption(QStringLiteral("(%1) ").arg(4 + k) + CustomRecipeNameText(k));
+    SetCustomTabCaptions();
 
     // 4. Every language-dependent text.
     ApplyLanguage(UiLanguage);

@@ -23,6 +23,7 @@
 #include "protocol/protocol_state.h"
 #include "recipes/recipe_drawing.h"
 #include "recipes/settings_record.h"
+#include "recipes/step_grid.h"
 #include "recipes/thermal_simulation.h"
 #include "recipes/window/recipe_charts.h"
 
@@ -211,7 +212,7 @@ public:
     // Recipe drawing and the traditional editors (created with the window,
     // see CreateRecipeParts).
     pultara::RecipeChartSet ChartSet;
-    std::unique_ptr<pultara::StepGridView> StepGridAdapter;
+    std::unique_ptr<pultara::StepRowsView> StepGridAdapter;
     std::unique_ptr<pultara::TraditionalPageView> TraditionalPageAdapter;
     std::unique_ptr<pultara::RecipeCharts> RecipeChartsPart;
     std::unique_ptr<pultara::TraditionalSettingsEditor> TraditionalEditor;
@@ -289,6 +290,12 @@ public:
     void DrawTraditionalChart() override;
     void DrawCustomRecipeChart() override;
     void ShowCustomRecipes() override;
+    // The step grid and the step editor of the custom pages.
+    void RenderStepRow(int row);
+    void StoreGridToRecipe();
+    void SetCustomTabCaptions();
+    void LoadStepEditor();
+    void StoreStepEditor();
     // The name of custom recipe `index` (0..3) as shown in the tab captions.
     QString CustomRecipeNameText(int index) const;
     // Closes the Bluetooth manager and with it every GATT link.

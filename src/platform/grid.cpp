@@ -450,6 +450,14 @@ void TAdvStringGrid::SelectRows(int row, int count)
     scrollTo(model_->index(row_, col_));
 }
 
+void TAdvStringGrid::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const int left = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        horizontalScrollBar()->setValue(left);
+}
+
 int TAdvStringGrid::TopRow() const
 {
     return verticalScrollBar()->value();

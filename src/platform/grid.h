@@ -4,7 +4,8 @@
 // - A cell written at a row at or beyond RowCount keeps its text; it shows
 //   when the row count grows to include that row. Shrinking the row count
 //   keeps the cells too; InsertRows/RemoveRows move the cells below.
-// - Column 0 can be a fixed column (never selected, own font and colour).
+// - Column 0 can be a fixed column (never selected, own font and colour);
+//   without a horizontal scroll bar nothing scrolls it out of view.
 // - Selecting a cell (mouse, keys, SetRow/SetRowEx) first asks OnSelectCell,
 //   which may refuse. A click raises OnClickCell (also on a fixed cell).
 // - In-place editing (when switched on): a click on an editable cell opens
@@ -119,6 +120,10 @@ public:
     // Simulated user actions (the same paths as mouse and keys).
     void UserSelectCell(int col, int row);
     void UserClickCell(int col, int row);
+
+    // Without a horizontal scroll bar the grid never scrolls sideways, so the
+    // fixed column stays in view whichever cell becomes current.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QLocale>
 #include <QTest>
 
@@ -173,6 +174,30 @@ TEST(TAdvStringGrid, TopRowAndVisibleRowCountFollowScrolling)
     g.grid->SetTopRow(3);
     EXPECT_EQ(g.grid->TopRow(), 3);
     EXPECT_TRUE(g.grid->IsHiddenColumn(4));
+}
+
+// The step grid's text column is wider than the grid: selecting a row (by
+// program, without an event, or by a click) never scrolls the fixed number
+// column out of view while there is no horizontal scroll bar.
+TEST(TAdvStringGrid, TheFixedColumnStaysInViewWithoutAHorizontalScrollBar)
+{
+    StepGrid g;
+    g.grid->SetColWidths(1, 540);
+    g.grid->SetRowCount(28);
+    g.window.show();
+    const QModelIndex first = g.grid->model()->index(0, 0);
+    g.grid->SetRowEx(20);
+    EXPECT_EQ(g.grid->visualRect(first).left(), 0);
+    g.grid->SelectRows(3, 1);
+    EXPECT_EQ(g.grid->visualRect(g.grid->model()->index(3, 0)).left(), 0);
+    const QRect cell = g.grid->visualRect(g.grid->model()->index(4, 1));
+    QTest::mouseClick(g.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(g.grid->Row(), 4);
+    EXPECT_EQ(g.grid->visualRect(g.grid->model()->index(4, 0)).left(), 0);
+
+    g.grid->SetScrollBars(ssBoth);
+    g.grid->SetRowEx(5);
+    EXPECT_GT(g.grid->horizontalScrollBar()->value(), 0) << "with a horizontal bar the grid scrolls as before";
 }
 
 TEST(TAdvStringGrid, EditingOnlyWhereAllowedAndAChangeIsReported)

@@ -1,14 +1,16 @@
 // Test doubles: a series that records its points, one that only sums them up,
 // a step grid that keeps its cells in a map (rows at or beyond the row count
-// included), and records that only the appliance can bring.
+// included, rows inserted and removed), and records that only the appliance can bring.
 #pragma once
 
 #include "recipes/recipe_drawing.h"
 #include "recipes/recipe_records.h"
 #include "recipes/settings_record.h"
+#include "recipes/step_grid.h"
 #include "recipes/thermal_simulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -44,7 +46,7 @@ public:
     void AddXY(double x, double y, std::string_view label) override { points.push_back({x, y, std::string(label)}); }
 };
 
-class FakeStepGrid : public StepGridView {
+class FakeStepGrid : public StepRowsView {
 public:
     int rowCount = 0;
     int topRow = 0;
@@ -52,6 +54,7 @@ public:
     int selectedRow = -1;
     int selectEvents = 0;
     std::map<std::pair<int, int>, std::string> cells;
+    std::map<std::pair<int, int>, bool> readOnly;
 
     int RowCount() const override { return rowCount; }
     std::string CellText(int column, int row) const override
@@ -68,12 +71,41 @@ public:
         selectedRow = row;
         ++selectEvents;
     }
+    void SetRowCount(int count) override { rowCount = count; }
+    void SetCellReadOnly(int column, int row, bool value) override { readOnly[{column, row}] = value; }
+    void InsertRow(int row) override { Shift(std::min(row, rowCount), +1); }
+    void RemoveRow(int row) override { Shift(row, -1); }
+
     std::vector<std::string> Column5(int rows) const
     {
         std::vector<std::string> out;
         for (int r = 0; r < rows; ++r)
             out.push_back(CellText(StepGridPointColumn, r));
         return out;
+    }
+    // The rows' step columns from code, parameter and value texts.
+    void SetSteps(const std::vector<std::array<std::string, 3>> &steps)
+    {
+        rowCount = int(steps.size());
+        for (int row = 0; row < rowCount; ++row)
+            for (int c = 0; c < 3; ++c)
+                cells[{StepGridCodeColumn + c, row}] = steps[std::size_t(row)][std::size_t(c)];
+    }
+
+private:
+    // Moves the rows from `row` on by `by`: +1 opens an empty row there, -1
+    // drops the row there.
+    void Shift(int row, int by)
+    {
+        std::map<std::pair<int, int>, std::string> moved;
+        for (const auto &[key, text] : cells) {
+            const auto [column, r] = key;
+            if (by < 0 && r == row)
+                continue;
+            moved[{column, r >= row ? r + by : r}] = text;
+        }
+        cells = std::move(moved);
+        rowCount += by;
     }
 };
 

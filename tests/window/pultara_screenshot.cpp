@@ -1,6 +1,8 @@
 // Saves pictures of the traditional, first custom and manual-control pages of
 // the main window into a folder. The window is started exactly as main()
 // starts it; the pages are chosen as the user does, by a click on their tab.
+// On the custom page a heating step is chosen by a click on its row, so the
+// step editor shows it (and the chart circles its last point).
 // Run it on a real X server (Xvfb): the pictures are taken from the screen.
 //
 // Usage: pultara_screenshot FOLDER   (writes traditional.png, custom.png, manual.png)
@@ -8,6 +10,7 @@
 
 #include "app/program.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QTabBar>
 #include <QTest>
@@ -48,6 +51,17 @@ int main(int argc, char **argv)
         QTabBar *tabs = Form1->MainPageControl->tabBar();
         if (Form1->MainPageControl->ActivePageIndex() != page.index)
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page.index).center());
+        if (page.index == 1) {
+            // MORNING's fourth step: heating to 94 degrees for 120 s.
+            TAdvStringGrid *grid = Form1->CustomRecipe0Grid;
+            const QModelIndex cell = grid->model()->index(3, 1);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            if (Form1->SelectedStep != 3 || Form1->heatGroupBox->isHidden()) {
+                std::fprintf(stderr, "the heating step was not selected\n");
+                ++failures;
+                break;
+            }
+        }
         QTest::qWait(300);
         QPixmap shot;
         if (QScreen *screen = Form1->screen())

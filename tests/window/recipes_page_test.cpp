@@ -1,7 +1,7 @@
 // The recipe pages of the main window: the traditional page's grid and track
 // bars, the two charts with zoom, show all and the point/row link, the page
 // change and the volume and start-temperature track bars.
-#include "program_fixture.h"
+#include "custom_page_fixture.h"
 
 #include "../recipes/recipe_test_support.h"
 
@@ -22,34 +22,12 @@ using pultara::SettingsField;
 
 // The main window as the program creates it (OnCreate included), without the
 // other two windows, so no connection attempt runs.
-class RecipesPageTest : public ProgramTest {
+class RecipesPageTest : public CustomPageTest {
 protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        pultara::app::SetHandlerObserver([this](const char *name) { handlers.emplace_back(name); });
-    }
-    void TearDown() override
-    {
-        ProgramTest::TearDown();
-        QLocale::setDefault(QLocale::c());
-    }
-
     void CreateMainWindow()
     {
-        Application->Initialize();
-        Application->CreateForm(Form1);
-        ASSERT_NE(Form1, nullptr);
+        CustomPageTest::CreateMainWindow();
         ASSERT_TRUE(Form1->isVisible());
-        handlers.clear();
-    }
-
-    // Chooses a page as the user does, by a click on its tab.
-    static void ClickTab(int index)
-    {
-        QTabBar *tabs = Form1->MainPageControl->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-        ASSERT_EQ(Form1->MainPageControl->ActivePageIndex(), index);
     }
 
     static std::array<std::string, 9> GridTexts()
@@ -94,9 +72,6 @@ protected:
         editor->OnExit(editor);
     }
 
-    int Count(const char *handler) const { return int(std::count(handlers.begin(), handlers.end(), handler)); }
-
-    std::vector<std::string> handlers;
 };
 
 TEST_F(RecipesPageTest, TraditionalPageAtStartInTheUsersDecimalSeparator)
@@ -300,16 +275,13 @@ protected:
         RecipesPageTest::SetUp();
         CreateMainWindow();
         ClickTab(1);
-        grid = Form1->CustomRecipe0Grid;
-        if (grid->RowCount() < 13)
-            grid->SetRowCount(13); // the rows as the step list shows them
+        ASSERT_EQ(grid->RowCount(), 13);
         handlers.clear();
     }
     void ClickPoint(TLineSeries *series, int index)
     {
         Form1->CustomChart->OnClickSeries(Form1->CustomChart, series, index, Qt::LeftButton, {}, 0, 0);
     }
-    TAdvStringGrid *grid = nullptr;
 };
 
 TEST_F(MorningPageTest, ClickingATemperaturePointSelectsItsStepRow)

@@ -7,6 +7,7 @@
 #include "platform/trackbar.h"
 #include "recipes/recipe_drawing.h"
 #include "recipes/settings_record.h"
+#include "recipes/step_grid.h"
 
 #include <array>
 #include <functional>
@@ -16,7 +17,7 @@ namespace pultara {
 
 // The step grid `CustomRecipe0Grid`. Cells are UTF-8 both ways; cells in rows
 // at or beyond the row count keep their text (the grid does so).
-class AdvStringGridStepView : public StepGridView {
+class AdvStringGridStepView : public StepRowsView {
 public:
     explicit AdvStringGridStepView(TAdvStringGrid &grid) : grid_(grid) {}
 
@@ -29,6 +30,11 @@ public:
     // The grid's own row move: OnSelectCell is asked (and may refuse), no
     // cell click is raised.
     void SelectRow(int row) override { grid_.SetRowEx(row); }
+    // Row changes raise no select-cell event.
+    void SetRowCount(int count) override { grid_.SetRowCount(count); }
+    void SetCellReadOnly(int column, int row, bool readOnly) override { grid_.SetReadOnly(column, row, readOnly); }
+    void InsertRow(int row) override { grid_.InsertRows(row, 1); }
+    void RemoveRow(int row) override { grid_.RemoveRows(row, 1); }
 
 private:
     TAdvStringGrid &grid_;
