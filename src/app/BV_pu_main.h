@@ -249,6 +249,8 @@ public:
     void ResetCustomRecipeButtonClick(TObject *Sender);
     void SaveToFileCustomRecipeButtonClick(TObject *Sender);
     void ReadFromFileCustomRecipeButtonClick(TObject *Sender);
+    // Names the shown custom recipe and its tab after a recipe file's name.
+    void RenameRecipeFromFile(const QString &path);
     void CustomChartClickSeries(TChart *Sender, TLineSeries *Series, int ValueIndex, Qt::MouseButton Button,
                                 Qt::KeyboardModifiers Shift, int X, int Y);
     void CustomRecipe0GridClickCell(TObject *Sender, int ARow, int ACol);

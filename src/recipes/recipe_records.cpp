@@ -90,6 +90,15 @@ void RenameRecipe(RecipeBytes &block, int recipe, std::string_view utf8Name)
         name[RecipeNameSize - 1] = 0;
 }
 
+std::string RecipeNameFromFileName(std::string_view fileName)
+{
+    const std::vector<std::uint8_t> bytes = Utf8ToCp1251(fileName);
+    const auto dot = std::find(bytes.begin(), bytes.end(), std::uint8_t('.'));
+    if (dot == bytes.end())
+        return std::string();
+    return Cp1251ToUtf8(bytes.data(), std::size_t(dot - bytes.begin()));
+}
+
 void LoadDefaultCustomRecipes(RecipeBytes &block)
 {
     static const DefaultRecipe Defaults[CustomRecipeCount] = {

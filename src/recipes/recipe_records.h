@@ -68,6 +68,12 @@ std::string RecipeNameText(const RecipeBytes &block, int recipe);
 // of an older 16-byte name shows after it), otherwise left as it was.
 void RenameRecipe(RecipeBytes &block, int recipe, std::string_view utf8Name);
 
+// The name a recipe takes from a file's name (without its folder, UTF-8):
+// the name in Windows-1251 (characters without a byte become '?'), then only
+// what stands before its first '.' (empty when it has none or begins with
+// one); as UTF-8 again: "two.dots.csv" -> "two", "茶.csv" -> "?".
+std::string RecipeNameFromFileName(std::string_view fileName);
+
 // Writes the four default recipes ("MORNING", "FAST", "GREEK", "COCOA"):
 // each name with its terminating 0 byte and the steps up to and including the
 // end step, nothing else.

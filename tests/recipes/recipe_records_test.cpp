@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace pultara {
 namespace {
@@ -102,6 +103,20 @@ TEST(CustomRecipes, RenameWritesFifteenBytesAndNoStrayLetterOfTheOldName)
     EXPECT_EQ(RecipeNameText(block, 0), "ab");
     EXPECT_EQ(block[14], 0);
     EXPECT_EQ(block[15], 'Z');
+}
+
+TEST(CustomRecipes, NameFromFileName)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"MORNING.csv", "MORNING"},
+        {"two.dots.csv", "two"},
+        {".csv", ""},
+        {"no extension", ""},
+        {"\xD0\xA7\xD0\xB0\xD0\xB9.csv", "\xD0\xA7\xD0\xB0\xD0\xB9"}, // "Чай"
+        {"\xE8\x8C\xB6 tea.csv", "? tea"},                                // a character Windows-1251 lacks
+    };
+    for (const auto &[fileName, name] : cases)
+        EXPECT_EQ(RecipeNameFromFileName(fileName), name) << fileName;
 }
 
 TEST(Cp1251, EveryByteSurvivesARoundTrip)
