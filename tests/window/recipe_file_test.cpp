@@ -198,7 +198,10 @@ TEST_F(RecipeFileTest, EachDefaultRecipeComesBackFieldForFieldInTheLanguageOfThe
         ClickSave(); // written in Russian under the proposed name
         const QString path = dir.filePath(QString::fromStdString(name) + QStringLiteral(".csv"));
         ASSERT_TRUE(QFile::exists(path));
-        EXPECT_TRUE(ReadFile(path).contains(QByteArray::fromStdString(russian.front())));
+        const QByteArray file = ReadFile(path);
+        EXPECT_TRUE(file.startsWith("\xEF\xBB\xBF" "1,\"" + QByteArray::fromStdString(russian.front()) + "\","));
+        EXPECT_TRUE(file.endsWith("\r\n"));
+        EXPECT_EQ(file.count("\r\n"), qsizetype(russian.size()));
 
         Clobber(k);
         Form1->UiLanguage = 0;
