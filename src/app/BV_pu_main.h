@@ -4,7 +4,7 @@
 // Controls are public members named as the program's design names them;
 // handlers are public member functions with their design names. Member
 // functions that belong to another subsystem may be defined in that
-// subsystem's folder (see pending_handlers.cpp for those still empty).
+// subsystem's folder (src/link, src/recipes/window).
 #pragma once
 
 #include "platform/chart.h"
@@ -249,6 +249,8 @@ public:
     void ResetCustomRecipeButtonClick(TObject *Sender);
     void SaveToFileCustomRecipeButtonClick(TObject *Sender);
     void ReadFromFileCustomRecipeButtonClick(TObject *Sender);
+    // Names the shown custom recipe and its tab after a recipe file's name.
+    void RenameRecipeFromFile(const QString &path);
     void CustomChartClickSeries(TChart *Sender, TLineSeries *Series, int ValueIndex, Qt::MouseButton Button,
                                 Qt::KeyboardModifiers Shift, int X, int Y);
     void CustomRecipe0GridClickCell(TObject *Sender, int ARow, int ACol);

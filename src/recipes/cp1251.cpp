@@ -25,6 +25,8 @@ constexpr std::array<char16_t, 128> UpperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
+} // namespace
+
 void AppendUtf8(std::string &out, char32_t c)
 {
     if (c < 0x80) {
@@ -44,8 +46,6 @@ void AppendUtf8(std::string &out, char32_t c)
     }
 }
 
-// Decodes one UTF-8 character at text[pos]; advances pos. Returns nothing
-// for a malformed sequence (pos then moves past one byte).
 std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t &pos)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -88,8 +88,6 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t &pos)
     pos += length;
     return c;
 }
-
-} // namespace
 
 char32_t Cp1251ToUnicode(std::uint8_t byte)
 {

@@ -27,4 +27,11 @@ std::string Cp1251ToUtf8(const std::uint8_t *bytes, std::size_t count);
 std::vector<std::uint8_t> Utf8ToCp1251(std::string_view utf8, std::uint8_t replacement = '?',
                                        bool *lossless = nullptr);
 
+// UTF-8 helpers of the text conversions.
+// Appends one character (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string &out, char32_t character);
+// Decodes the UTF-8 character at text[pos] and advances pos past it; a
+// malformed sequence gives nothing and moves pos past one byte.
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t &pos);
+
 } // namespace pultara

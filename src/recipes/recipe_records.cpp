@@ -85,6 +85,18 @@ void RenameRecipe(RecipeBytes &block, int recipe, std::string_view utf8Name)
     std::uint8_t *name = block.data() + RecipeRecordOffset(recipe);
     for (std::size_t i = 0; i < RecipeNameSize - 1; ++i)
         name[i] = i < bytes.size() ? bytes[i] : 0;
+    // A name that fills the 15 bytes must not run on into the old 16th one.
+    if (bytes.size() == RecipeNameSize - 1)
+        name[RecipeNameSize - 1] = 0;
+}
+
+std::string RecipeNameFromFileName(std::string_view fileName)
+{
+    const std::vector<std::uint8_t> bytes = Utf8ToCp1251(fileName);
+    const auto dot = std::find(bytes.begin(), bytes.end(), std::uint8_t('.'));
+    if (dot == bytes.end())
+        return std::string();
+    return Cp1251ToUtf8(bytes.data(), std::size_t(dot - bytes.begin()));
 }
 
 void LoadDefaultCustomRecipes(RecipeBytes &block)

@@ -64,8 +64,15 @@ std::string RecipeNameText(const RecipeBytes &block, int recipe);
 
 // Writes a name as the rename after a file save or load does: at most 15
 // Windows-1251 bytes (characters without one become '?'), zero-filled up to
-// byte 14; byte 15 is left as it was.
+// byte 14. Byte 15 is cleared when the name fills all 15 bytes (so no letter
+// of an older 16-byte name shows after it), otherwise left as it was.
 void RenameRecipe(RecipeBytes &block, int recipe, std::string_view utf8Name);
+
+// The name a recipe takes from a file's name (without its folder, UTF-8):
+// the name in Windows-1251 (characters without a byte become '?'), then only
+// what stands before its first '.' (empty when it has none or begins with
+// one); as UTF-8 again: "two.dots.csv" -> "two", "茶.csv" -> "?".
+std::string RecipeNameFromFileName(std::string_view fileName);
 
 // Writes the four default recipes ("MORNING", "FAST", "GREEK", "COCOA"):
 // each name with its terminating 0 byte and the steps up to and including the

@@ -521,11 +521,7 @@ TEST_F(EndToEnd, ApplianceGoingSilentIsGivenUpAndTheButtonConnectsAgain)
     EXPECT_EQ(boxes.size(), 1u) << BoxesText();
 }
 
-// ---------------------------------------------------------------- commands still to come
-//
-// The step editor, the recipe file and the language switch are built
-// elsewhere; these cases are enabled (the DISABLED_ prefix removed) once they
-// are in.
+// ---------------------------------------------------------------- step editor, recipe file, language
 
 TEST_F(EndToEnd, StepEditedInTheStepEditorIsWritten)
 {
@@ -566,7 +562,7 @@ TEST_F(EndToEnd, StepEditedInTheStepEditorIsWritten)
     EXPECT_TRUE(boxes.empty()) << BoxesText();
 }
 
-TEST_F(EndToEnd, DISABLED_RecipeSavedToAFileAndLoadedIsWritten)
+TEST_F(EndToEnd, RecipeSavedToAFileAndLoadedIsWritten)
 {
     const QString path = dir.filePath(QStringLiteral("MORNING.csv"));
     std::vector<FileDialogRequest> dialogs;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace pultara {
 namespace {
@@ -86,18 +87,36 @@ TEST(CustomRecipes, NamesAreWindows1251UpToTheFirstZero)
     EXPECT_EQ(RecipeNameText(block, 2), "ABCDEFGHIJKLMNOP");
 }
 
-TEST(CustomRecipes, RenameWritesFifteenBytesAndKeepsTheSixteenth)
+TEST(CustomRecipes, RenameWritesFifteenBytesAndNoStrayLetterOfTheOldName)
 {
     RecipeBytes block{};
-    block[15] = 'Z';
+    for (int i = 0; i < 16; ++i)
+        block[i] = static_cast<std::uint8_t>('A' + i); // a 16-byte name without NUL
     RenameRecipe(block, 0, "\xD0\xA7\xD0\xB0\xD0\xB9 tea with a long name"); // "Чай tea..."
     EXPECT_EQ(block[0], 0xD7);
     EXPECT_EQ(block[13], 'a');
-    EXPECT_EQ(RecipeNameText(block, 0), "\xD0\xA7\xD0\xB0\xD0\xB9 tea with a Z");
+    EXPECT_EQ(block[15], 0);
+    EXPECT_EQ(RecipeNameText(block, 0), "\xD0\xA7\xD0\xB0\xD0\xB9 tea with a ");
+    // A shorter name ends in its own zero bytes; byte 15 is not written.
+    block[15] = 'Z';
     RenameRecipe(block, 0, "ab");
     EXPECT_EQ(RecipeNameText(block, 0), "ab");
     EXPECT_EQ(block[14], 0);
     EXPECT_EQ(block[15], 'Z');
+}
+
+TEST(CustomRecipes, NameFromFileName)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"MORNING.csv", "MORNING"},
+        {"two.dots.csv", "two"},
+        {".csv", ""},
+        {"no extension", ""},
+        {"\xD0\xA7\xD0\xB0\xD0\xB9.csv", "\xD0\xA7\xD0\xB0\xD0\xB9"}, // "Чай"
+        {"\xE8\x8C\xB6 tea.csv", "? tea"},                                // a character Windows-1251 lacks
+    };
+    for (const auto &[fileName, name] : cases)
+        EXPECT_EQ(RecipeNameFromFileName(fileName), name) << fileName;
 }
 
 TEST(Cp1251, EveryByteSurvivesARoundTrip)

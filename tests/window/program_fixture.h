@@ -1,9 +1,9 @@
 // A fresh program per test: an application object whose program path lies
 // in a temporary folder (so the settings file is the test's own), message
-// boxes captured, and the start of main() run on demand. The program runs on
-// the in-process Bluetooth simulation (bluetooth_scenario.h), by default one
-// without any radio; a test describes its own scenario in `bluetooth` (or
-// installs another stack) before Start().
+// boxes captured, file dialogs cancelled, and the start of main() run on
+// demand. The program runs on the in-process Bluetooth simulation
+// (bluetooth_scenario.h), by default one without any radio; a test describes
+// its own scenario in `bluetooth` (or installs another stack) before Start().
 #pragma once
 
 #include "app/BV_pu_main.h"
@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -30,6 +31,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         application = std::make_unique<TApplication>();
         Application->SetExeName(dir.filePath(QStringLiteral("pultara")));
+        // No test waits on a real file dialog: unless a test answers them,
+        // they are cancelled.
+        SetFileDialogHook([](const FileDialogRequest &) { return std::optional<QString>(); });
         bluetooth = NewSimulatedBluetooth();
         InstallBluetooth(bluetooth);
     }
@@ -39,6 +43,7 @@ protected:
         pultara::app::SetHandlerObserver({});
         pultara::platform::SetPressObserver({});
         pultara::app::EndProgram();
+        SetFileDialogHook({});
         application.reset();
         InstallBluetooth(nullptr);
     }

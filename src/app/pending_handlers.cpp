@@ -1,8 +1,0 @@
-// Member functions of TForm1 whose behaviour is still to come (the
-// recipe file). Each moves to the folder
-// of its subsystem when it is filled; the declarations stay in BV_pu_main.h.
-#include "app/BV_pu_main.h"
-
-// ---- Recipe file.
-void TForm1::SaveToFileCustomRecipeButtonClick(TObject *) {}
-void TForm1::ReadFromFileCustomRecipeButtonClick(TObject *) {}
