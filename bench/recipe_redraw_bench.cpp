@@ -84,6 +84,10 @@ enum CaseIndex {
     TraditionalAllOnes,
     TraditionalManyPulses,
     TraditionalShortPulses,
+    StallPulseCount,
+    StallPulsePause,
+    StallPulseDuration,
+    StallLargePulses,
     CaseCount
 };
 
@@ -164,6 +168,32 @@ Case MakeCase(int index)
         SetSettingsField(c.settings, SettingsField::PulseDuration, 1000);
         SetSettingsField(c.settings, SettingsField::PulsePause, 100000);
         SetSettingsField(c.settings, SettingsField::PulseCount, 0xFFFF);
+        break;
+    case StallPulseCount:
+        c.name = "stall: PulseCount 24464";
+        c.traditional = true;
+        SetSettingsField(c.settings, SettingsField::PulseCount, 24464);
+        SetSettingsField(c.settings, SettingsField::PulsePause, 4521984);
+        SetSettingsField(c.settings, SettingsField::PulseDuration, 377487360);
+        break;
+    case StallPulsePause:
+        c.name = "stall: PulsePause 4521984";
+        c.traditional = true;
+        SetSettingsField(c.settings, SettingsField::PulsePause, 4521984);
+        SetSettingsField(c.settings, SettingsField::PulseCount, 24464);
+        break;
+    case StallPulseDuration:
+        c.name = "stall: PulseDuration 377487360";
+        c.traditional = true;
+        SetSettingsField(c.settings, SettingsField::PulseDuration, 377487360);
+        SetSettingsField(c.settings, SettingsField::PulseCount, 24464);
+        break;
+    case StallLargePulses:
+        c.name = "stall: PulseCount 3298 large pulses";
+        c.traditional = true;
+        SetSettingsField(c.settings, SettingsField::PulseCount, 3298);
+        SetSettingsField(c.settings, SettingsField::PulseDuration, 4521984);
+        SetSettingsField(c.settings, SettingsField::PulsePause, 4521984);
         break;
     default:
         c.name = "?";
@@ -306,6 +336,12 @@ public:
     std::vector<XY> points;
     void Clear() override { points.clear(); }
     void AddXY(double x, double y, std::string_view) override { points.push_back({x, y}); }
+    void Reserve(std::int64_t more) override
+    {
+        const std::size_t wanted = points.size() + std::size_t(more);
+        if (wanted > points.capacity())
+            points.reserve(std::max(wanted, points.capacity() + points.capacity() / 2));
+    }
 };
 
 void PaintDecimated(QPainter &painter, const std::vector<XY> &points, const QRect &area, double xMin, double xMax,
