@@ -283,7 +283,7 @@ public:
     {
         const std::size_t wanted = points.size() + std::size_t(more);
         if (wanted > points.capacity())
-            points.reserve(std::max(wanted, points.capacity() + points.capacity() / 2));
+            points.reserve(std::max(wanted, 2 * points.capacity()));
     }
 };
 

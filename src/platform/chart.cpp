@@ -187,11 +187,12 @@ QVector<QPointF> ClipPolyline(const QVector<QPointF> &lines, const QRectF &box, 
 // reduced per pixel column of the key axis: a column with more than four
 // points keeps its first, its lowest, its highest and its last point, in
 // their order; a column with four or fewer keeps them all. The line through
-// the kept points covers the same pixels as the line through all of them
-// (inside a column it spans the same values, and it enters and leaves each
-// column where the full line does), so the picture is the same while the
-// stroke costs a few segments per column, however many points there are.
-// Kept points are the series' own points: nothing is moved.
+// the kept points enters and leaves each column where the full line does and
+// spans the same values inside it, so the picture is the same (a crowded
+// column's anti-aliased edge pixels may take other shades) while the stroke
+// costs a few segments per column, however many points there are. Kept
+// points are the series' own points: nothing is moved, and clicks and the
+// step circle keep working on the full series.
 void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphDataContainer::const_iterator end,
                           const QCPAxis &keyAxis, QVector<QCPGraphData> &out)
 {
@@ -628,13 +629,6 @@ void TLineSeries::Clear()
 
 int TLineSeries::AddXY(double x, double y, const QString &label)
 {
-    auto &data = graph_->container();
-    if (label.isEmpty() && (data.isEmpty() || !(x < data.lastKey()))) {
-        // The usual case of a drawing: an unlabelled point to the right.
-        data.appendSorted(x, y);
-        changed();
-        return data.size() - 1;
-    }
     const int index = appendPoint(x, y, label);
     changed();
     return index;

@@ -11,6 +11,11 @@
 //  - chart: ZoomPercent, synchronous Repaint, a canvas whose Ellipse draws over
 //    the painted chart until the next repaint, OnClickSeries with the index of
 //    the clicked point, mouse wheel zoom and mouse drag panning.
+// A paint costs the chart's width, not its points: each series is stroked
+// through what each pixel column can show, lines to far-off values are cut
+// at the picture's edge, value marks are drawn only where they do not
+// overlap. A drawing fills a series in one pass (BeginUpdate, AddPoints,
+// EndUpdate) with one repaint request.
 #pragma once
 
 #include <QColor>
