@@ -1,19 +1,28 @@
-// Redrawing a custom recipe end to end (simulation, chart series, one paint
-// into an image of the chart's size) on the chart control, next to a
+// Redrawing a recipe end to end (simulation, chart series, show all, one
+// paint into an image of the chart's size) on the chart control, next to a
 // hand-written decimating painter fed by the same simulation in the same run.
 //
 // Recipes: "MORNING", one 100-hour hold (240,000 power points) and 27 of them
 // (6.5 million points), then records that only the appliance can bring: the
 // simulated appliance's filler bytes, 28 heating steps at the largest values,
-// the longest pauses (water at minus millions of degrees), and traditional
-// settings with filler bytes, all bytes 0xFF or 65535 pulses of 100 hours.
-// Each must redraw within the bounds of the longest recipe the editors make.
-// Each benchmark reports its time per redraw, the share spent filling and
-// painting, the points drawn (both series) and the process's peak resident
-// memory while it ran (VmHWM, reset before each benchmark). The redraw
-// benchmarks measure the steady state (the series keep their storage from one
-// drawing to the next); BM_FirstRedraw_Chart measures a drawing into a fresh
-// chart.
+// the longest pauses (water at minus millions of degrees), traditional
+// settings with filler bytes, all bytes 0xFF or 65535 pulses of 100 hours,
+// and three traditional records whose pulses once froze the window for
+// seconds at each repaint (thousands of pulses whose pauses cool the water
+// far below the chart, and pulses long enough to fill the square-wave
+// allowance).
+//
+// Benchmarks, each reporting its time, the share spent filling and painting,
+// the points drawn (both series) and the process's peak resident memory while
+// it ran (peak_MB: VmHWM, reset before each benchmark):
+//  - Redraw: the steady state (the series keep their storage from one drawing
+//    to the next);
+//  - FirstRedraw: a drawing into fresh series (memory growth and page faults
+//    included), the one a user waits for when a long recipe comes in;
+//  - Repaint: one paint after show-all of a recipe already drawn.
+// At the end a table sets each chart figure beside the decimating painter's
+// of the same kind and recipe (median of repetitions where there are some),
+// with their ratio.
 #include "platform/chart.h"
 #include "recipes/recipe_drawing.h"
 #include "recipes/recipe_records.h"
@@ -28,7 +37,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <typeinfo>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,8 +95,19 @@ enum CaseIndex {
     TraditionalAllOnes,
     TraditionalManyPulses,
     TraditionalShortPulses,
+    StallCoolingPulses,
+    StallLongSquareWavePulses,
+    StallCoolingSquareWavePulses,
     CaseCount
 };
+
+void SetTraditionalPulses(Case &c, std::uint32_t count, std::uint32_t duration, std::uint32_t pause)
+{
+    c.traditional = true;
+    SetSettingsField(c.settings, SettingsField::PulseCount, count);
+    SetSettingsField(c.settings, SettingsField::PulseDuration, duration);
+    SetSettingsField(c.settings, SettingsField::PulsePause, pause);
+}
 
 Case MakeCase(int index)
 {
@@ -150,20 +172,29 @@ Case MakeCase(int index)
         break;
     case TraditionalManyPulses:
         c.name = "traditional, 65535 pulses of 100 h";
-        c.traditional = true;
+        SetTraditionalPulses(c, 0xFFFF, MaxEditorStepDuration, 64);
         SetSettingsField(c.settings, SettingsField::CookingTime, MaxEditorStepDuration);
-        SetSettingsField(c.settings, SettingsField::PulseDuration, MaxEditorStepDuration);
-        SetSettingsField(c.settings, SettingsField::PulsePause, 64);
-        SetSettingsField(c.settings, SettingsField::PulseCount, 0xFFFF);
         break;
     case TraditionalShortPulses:
         // The water cools to 71 degrees in each pause and heats back to 100:
         // a temperature mark at two heights for every pulse.
         c.name = "traditional, 65535 short pulses, long pauses";
-        c.traditional = true;
-        SetSettingsField(c.settings, SettingsField::PulseDuration, 1000);
-        SetSettingsField(c.settings, SettingsField::PulsePause, 100000);
-        SetSettingsField(c.settings, SettingsField::PulseCount, 0xFFFF);
+        SetTraditionalPulses(c, 0xFFFF, 1000, 100000);
+        break;
+    case StallCoolingPulses:
+        // Each pause cools the water 1350 degrees below the pulse's 100.
+        c.name = "stall: 24464 pulses, pauses 4521984";
+        SetTraditionalPulses(c, 24464, 377487360, 4521984);
+        break;
+    case StallLongSquareWavePulses:
+        // Pulses of 19.6 hours held as square waves until the drawing's
+        // allowance is spent.
+        c.name = "stall: 3298 pulses of 4521984";
+        SetTraditionalPulses(c, 3298, 4521984, 4521984);
+        break;
+    case StallCoolingSquareWavePulses:
+        c.name = "stall: 24464 pulses of 100 h, pauses 4521984";
+        SetTraditionalPulses(c, 24464, MaxEditorStepDuration, 4521984);
         break;
     default:
         c.name = "?";
@@ -220,6 +251,8 @@ struct ChartUnderTest {
         charts.AllScaleButtonClick(chart);
     }
 
+    void Paint(QImage &image) { chart.PaintTo(image); }
+
     std::size_t Points() const
     {
         return std::size_t(set.Recipe_1_Power_Series->Count() + set.Recipe_1_Temperature_Series->Count());
@@ -234,66 +267,6 @@ struct ChartUnderTest {
     RecipeCharts charts{set, chartState, records, grid};
 };
 
-void BM_Redraw_Chart(benchmark::State &state)
-{
-    const Case c = MakeCase(int(state.range(0)));
-    state.SetLabel(c.name);
-    ResetPeakMemory();
-    {
-        ChartUnderTest under(c);
-        QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
-        // One drawing before the timing, so that every timed one is a redraw
-        // (BM_FirstRedraw_Chart measures the first).
-        under.Fill();
-        under.chart.PaintTo(image);
-
-        double fill = 0, paint = 0;
-        for (auto _ : state) {
-            const auto t0 = Clock::now();
-            under.Fill();
-            const auto t1 = Clock::now();
-            under.chart.PaintTo(image);
-            const auto t2 = Clock::now();
-            fill += std::chrono::duration<double>(t1 - t0).count();
-            paint += std::chrono::duration<double>(t2 - t1).count();
-            benchmark::DoNotOptimize(image.constBits());
-        }
-        ReportCommon(state, fill, paint, under.Points());
-        if (const char *dir = std::getenv("PULTARA_BENCH_IMAGES"))
-            image.save(QString("%1/chart_%2.png").arg(dir).arg(int(state.range(0))));
-    }
-}
-
-// The first redraw on a fresh chart: the series' memory is new (page faults
-// and growth included), as after start or when a much longer recipe comes in.
-void BM_FirstRedraw_Chart(benchmark::State &state)
-{
-    const Case c = MakeCase(int(state.range(0)));
-    state.SetLabel(c.name);
-    ResetPeakMemory();
-    QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
-    double fill = 0, paint = 0;
-    std::size_t points = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        {
-            ChartUnderTest under(c);
-            state.ResumeTiming();
-            const auto t0 = Clock::now();
-            under.Fill();
-            const auto t1 = Clock::now();
-            under.chart.PaintTo(image);
-            const auto t2 = Clock::now();
-            fill += std::chrono::duration<double>(t1 - t0).count();
-            paint += std::chrono::duration<double>(t2 - t1).count();
-            points = under.Points();
-            state.PauseTiming();
-        }
-        state.ResumeTiming();
-    }
-    ReportCommon(state, fill, paint, points);
-}
-
 // ---------------------------------------------------------------------------
 // Reference: points in plain vectors, painted by min/max per pixel column.
 
@@ -306,6 +279,12 @@ public:
     std::vector<XY> points;
     void Clear() override { points.clear(); }
     void AddXY(double x, double y, std::string_view) override { points.push_back({x, y}); }
+    void Reserve(std::int64_t more) override
+    {
+        const std::size_t wanted = points.size() + std::size_t(more);
+        if (wanted > points.capacity())
+            points.reserve(std::max(wanted, 2 * points.capacity()));
+    }
 };
 
 void PaintDecimated(QPainter &painter, const std::vector<XY> &points, const QRect &area, double xMin, double xMax,
@@ -354,46 +333,137 @@ void PaintDecimated(QPainter &painter, const std::vector<XY> &points, const QRec
     painter.drawPolyline(line);
 }
 
-void BM_Redraw_DecimatingPainter(benchmark::State &state)
+// The same recipe drawn by the simulation into plain vectors and painted by
+// PaintDecimated, with the chart's colours and widths.
+struct PainterUnderTest {
+    explicit PainterUnderTest(const Case &c) : case_(c) { chartState.WaterVolume = c.waterVolume; }
+
+    void Fill()
+    {
+        if (case_.traditional)
+            DrawTraditionalChart(chartState, case_.settings, power, temperature);
+        else
+            DrawCustomRecipeChart(chartState, case_.recipes, 0, power, temperature, grid);
+    }
+
+    void Paint(QImage &image)
+    {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const QRect area(40, 8, ChartWidth - 52, ChartHeight - 70);
+        painter.drawRect(area);
+        const double xMax = double(chartState.ChartEndTime) + 640;
+        PaintDecimated(painter, power.points, area, 0, xMax, 0, 110, QPen(QColor(0, 64, 128), 1));
+        PaintDecimated(painter, temperature.points, area, 0, xMax, 0, 110, QPen(QColor(128, 128, 0), 3));
+    }
+
+    std::size_t Points() const { return power.points.size() + temperature.points.size(); }
+
+    const Case &case_;
+    ChartState chartState;
+    NullGrid grid;
+    VectorSeries power, temperature;
+};
+
+// ---------------------------------------------------------------------------
+// The three measurements, for either way of drawing.
+
+double Seconds(Clock::time_point from, Clock::time_point to)
 {
-    const Case c = MakeCase(int(state.range(0)));
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The benchmark's case, named in its label; the peak memory counted afresh.
+Case StartCase(benchmark::State &state)
+{
+    Case c = MakeCase(int(state.range(0)));
     state.SetLabel(c.name);
     ResetPeakMemory();
-    {
-        ChartState chartState;
-        chartState.WaterVolume = c.waterVolume;
-        NullGrid grid;
-        VectorSeries power, temperature;
-        QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
-        const QRect area(40, 8, ChartWidth - 52, ChartHeight - 70);
-        const auto draw = [&] {
-            if (c.traditional)
-                DrawTraditionalChart(chartState, c.settings, power, temperature);
-            else
-                DrawCustomRecipeChart(chartState, c.recipes, 0, power, temperature, grid);
-        };
-        draw(); // as on the chart: every timed drawing is a redraw
-
-        double fill = 0, paint = 0;
-        for (auto _ : state) {
-            const auto t0 = Clock::now();
-            draw();
-            const auto t1 = Clock::now();
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.drawRect(area);
-            const double xMax = double(chartState.ChartEndTime) + 640;
-            PaintDecimated(painter, power.points, area, 0, xMax, 0, 110, QPen(QColor(0, 64, 128), 1));
-            PaintDecimated(painter, temperature.points, area, 0, xMax, 0, 110, QPen(QColor(128, 128, 0), 3));
-            painter.end();
-            const auto t2 = Clock::now();
-            fill += std::chrono::duration<double>(t1 - t0).count();
-            paint += std::chrono::duration<double>(t2 - t1).count();
-            benchmark::DoNotOptimize(image.constBits());
-        }
-        ReportCommon(state, fill, paint, power.points.size() + temperature.points.size());
-    }
+    return c;
 }
+
+// One drawing and one paint, their times added to `fill` and `paint`.
+template <class UnderTest>
+void FillAndPaint(UnderTest &under, QImage &image, double &fill, double &paint)
+{
+    const auto t0 = Clock::now();
+    under.Fill();
+    const auto t1 = Clock::now();
+    under.Paint(image);
+    const auto t2 = Clock::now();
+    fill += Seconds(t0, t1);
+    paint += Seconds(t1, t2);
+    benchmark::DoNotOptimize(image.constBits());
+}
+
+// Steady state: one drawing before the timing, so that every timed one is a
+// redraw into series that keep their storage.
+template <class UnderTest>
+void Redraw(benchmark::State &state)
+{
+    const Case c = StartCase(state);
+    UnderTest under(c);
+    QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
+    under.Fill();
+    under.Paint(image);
+    double fill = 0, paint = 0;
+    for (auto _ : state)
+        FillAndPaint(under, image, fill, paint);
+    ReportCommon(state, fill, paint, under.Points());
+    if (const char *dir = std::getenv("PULTARA_BENCH_IMAGES"))
+        image.save(QString("%1/%2_%3.png").arg(dir, typeid(UnderTest) == typeid(ChartUnderTest) ? "chart" : "painter")
+                       .arg(int(state.range(0))));
+}
+
+// The first drawing into fresh series (growth and page faults included), as
+// when a much longer recipe comes in.
+template <class UnderTest>
+void FirstRedraw(benchmark::State &state)
+{
+    const Case c = StartCase(state);
+    QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
+    double fill = 0, paint = 0;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            UnderTest under(c);
+            state.ResumeTiming();
+            FillAndPaint(under, image, fill, paint);
+            points = under.Points();
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    ReportCommon(state, fill, paint, points);
+}
+
+// One paint of a recipe drawn and shown whole before the timing: what every
+// repaint of the window costs (after a read, show-all, a page change).
+template <class UnderTest>
+void Repaint(benchmark::State &state)
+{
+    const Case c = StartCase(state);
+    UnderTest under(c);
+    QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
+    under.Fill();
+    under.Paint(image);
+    double paint = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        under.Paint(image);
+        paint += Seconds(t0, Clock::now());
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    ReportCommon(state, 0, paint, under.Points());
+}
+
+void BM_Redraw_Chart(benchmark::State &state) { Redraw<ChartUnderTest>(state); }
+void BM_Redraw_DecimatingPainter(benchmark::State &state) { Redraw<PainterUnderTest>(state); }
+void BM_FirstRedraw_Chart(benchmark::State &state) { FirstRedraw<ChartUnderTest>(state); }
+void BM_FirstRedraw_DecimatingPainter(benchmark::State &state) { FirstRedraw<PainterUnderTest>(state); }
+void BM_Repaint_Chart(benchmark::State &state) { Repaint<ChartUnderTest>(state); }
+void BM_Repaint_DecimatingPainter(benchmark::State &state) { Repaint<PainterUnderTest>(state); }
 
 BENCHMARK(BM_Redraw_Chart)->DenseRange(0, CaseCount - 1)->Unit(benchmark::kMillisecond);
 // The reference for the program's own recipes.
@@ -404,8 +474,106 @@ BENCHMARK(BM_FirstRedraw_Chart)
     ->Arg(MaxHeatingHolds)
     ->Arg(TraditionalFiller)
     ->Arg(TraditionalManyPulses)
+    ->Arg(StallLongSquareWavePulses)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_FirstRedraw_DecimatingPainter)->Arg(ManyHolds)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Repaint_Chart)
+    ->Arg(ManyHolds)
+    ->DenseRange(StallCoolingPulses, CaseCount - 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint_DecimatingPainter)
+    ->Arg(ManyHolds)
+    ->DenseRange(StallCoolingPulses, CaseCount - 1)
+    ->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The closing table: the chart beside the decimating painter.
+
+class SideBySideReporter : public benchmark::ConsoleReporter {
+public:
+    using ConsoleReporter::ConsoleReporter;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                continue;
+            // Single runs, or the median where there are repetitions.
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name != "median" : run.repetitions > 1)
+                continue;
+            const std::string &family = run.run_name.function_name;
+            const auto underscore = family.rfind('_');
+            if (family.rfind("BM_", 0) != 0 || underscore == std::string::npos || underscore < 3)
+                continue;
+            const std::string kind = family.substr(3, underscore - 3);
+            const bool chart = family.substr(underscore + 1) == "Chart";
+            const std::string key = kind + "/" + run.run_name.args;
+            auto found = std::find_if(rows_.begin(), rows_.end(), [&](const Row &r) { return r.key == key; });
+            if (found == rows_.end()) {
+                rows_.push_back({key, kind, run.report_label, {}, {}});
+                found = rows_.end() - 1;
+            }
+            Side &side = chart ? found->chart : found->painter;
+            side.present = true;
+            side.ms = run.GetAdjustedRealTime() * MillisecondsPer(run.time_unit);
+            const auto peak = run.counters.find("peak_MB");
+            side.peakMB = peak != run.counters.end() ? double(peak->second) : 0;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::ostream &out = GetOutputStream();
+        char line[256];
+        std::snprintf(line, sizeof line, "\n%-11s %-46s %10s %10s %7s %9s %9s\n", "kind", "recipe", "chart ms",
+                      "painter ms", "ratio", "chart MB", "paint MB");
+        out << line;
+        for (const Row &r : rows_) {
+            if (!r.chart.present)
+                continue;
+            const auto number = [](bool present, double value, const char *format) {
+                char text[32] = "-";
+                if (present)
+                    std::snprintf(text, sizeof text, format, value);
+                return std::string(text);
+            };
+            const bool both = r.painter.present && r.painter.ms > 0;
+            std::snprintf(line, sizeof line, "%-11s %-46.46s %10s %10s %7s %9s %9s\n", r.kind.c_str(),
+                          r.label.c_str(), number(true, r.chart.ms, "%.2f").c_str(),
+                          number(r.painter.present, r.painter.ms, "%.2f").c_str(),
+                          number(both, both ? r.chart.ms / r.painter.ms : 0, "%.2f").c_str(),
+                          number(true, r.chart.peakMB, "%.0f").c_str(),
+                          number(r.painter.present, r.painter.peakMB, "%.0f").c_str());
+            out << line;
+        }
+    }
+
+private:
+    static double MillisecondsPer(benchmark::TimeUnit unit)
+    {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1e-6;
+        case benchmark::kMicrosecond: return 1e-3;
+        case benchmark::kMillisecond: return 1.0;
+        case benchmark::kSecond: return 1e3;
+        }
+        return 1.0;
+    }
+
+    struct Side {
+        bool present = false;
+        double ms = 0;
+        double peakMB = 0;
+    };
+    struct Row {
+        std::string key, kind, label;
+        Side chart, painter;
+    };
+    std::vector<Row> rows_;
+};
 
 } // namespace
 
@@ -417,7 +585,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    SideBySideReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

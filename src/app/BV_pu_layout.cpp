@@ -121,24 +121,6 @@ TAdvTrackBar *PlaceTrackBar(QWidget *parent, const char *name, int x, int y, int
     return bar;
 }
 
-void SetupChart(TChart *chart)
-{
-    chart->BottomAxis().SetMinMax(0, 25000);
-    chart->LeftAxis().SetMinMax(0, 110);
-    chart->LeftAxis().SetIncrement(20);
-    chart->SetBottomLabelsFromPoints(true);
-    chart->SetMouseNavigation(true);
-}
-
-void SetupSeries(TLineSeries *power, TLineSeries *temperature)
-{
-    power->SetColor(QColor(0, 64, 128));
-    power->SetLineWidth(1);
-    temperature->SetColor(QColor(128, 128, 0));
-    temperature->SetLineWidth(3);
-    temperature->SetMarksVisible(true);
-}
-
 template <class... Args>
 std::function<void(Args...)> Bound(TForm1 *form, const char *name, void (TForm1::*method)(Args...))
 {
@@ -266,11 +248,10 @@ void TForm1::BuildTraditionalPage()
     SpeedButton20->SetHint(QStringLiteral("Показать все"));
 
     TraditionChart = Place<TChart>(p, "TraditionChart", 16, 25, 545, 237);
-    SetupChart(TraditionChart);
     Tradition_Recipe_Power_Series = TraditionChart->AddSeries(QStringLiteral("Tradition_Recipe_Power_Series"));
     Tradition_Recipe_Temperature_Series =
         TraditionChart->AddSeries(QStringLiteral("Tradition_Recipe_Temperature_Series"));
-    SetupSeries(Tradition_Recipe_Power_Series, Tradition_Recipe_Temperature_Series);
+    pultara::SetUpRecipeChart(*TraditionChart, *Tradition_Recipe_Power_Series, *Tradition_Recipe_Temperature_Series);
 
     TraditionRecipeGrid = Place<TAdvStringGrid>(p, "TraditionRecipeGrid", 16, 303, 397, 180);
     TraditionRecipeGrid->SetColCount(2);
@@ -344,10 +325,9 @@ void TForm1::BuildCustomPanel()
     AllScaleButton->SetHint(QStringLiteral("Показать все"));
 
     CustomChart = Place<TChart>(p, "CustomChart", 16, 25, 545, 237);
-    SetupChart(CustomChart);
     Recipe_1_Power_Series = CustomChart->AddSeries(QStringLiteral("Recipe_1_Power_Series"));
     Recipe_1_Temperature_Series = CustomChart->AddSeries(QStringLiteral("Recipe_1_Temperature_Series"));
-    SetupSeries(Recipe_1_Power_Series, Recipe_1_Temperature_Series);
+    pultara::SetUpRecipeChart(*CustomChart, *Recipe_1_Power_Series, *Recipe_1_Temperature_Series);
 
     SpeedButton18 = PlaceSpeedButton(p, "SpeedButton18", 20, 264, Glyph::InsertStep, false);
     SpeedButton18->SetHint(QStringLiteral("Вставить шаг"));

@@ -9,19 +9,88 @@
 #include <QTimer>
 #include <QToolTip>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 // ---------------------------------------------------------------------------
 // Point storage: QCustomPlot's container with a cheap append for points that
 // arrive in ascending x (the usual case: a drawing appends left to right).
 
+namespace {
+
+// Room of this many points (8 MB) or more is taken with large pages.
+constexpr qsizetype LargeRoomPoints = (qsizetype(8) << 20) / qsizetype(sizeof(QCPGraphData));
+
+// Asks the system for large pages in [from, to) (memory not touched yet).
+// A hint only: nothing changes where the system does not take it.
+void adviseLargePages(const void *from, const void *to)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t LargePage = std::uintptr_t(2) << 20;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + LargePage - 1) & ~(LargePage - 1);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(LargePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+
+} // namespace
+
 class TChartData : public QCPGraphDataContainer {
 public:
     void appendSorted(double x, double y) { mData.append(QCPGraphData(x, y)); }
+    // Appends points whose x values do not decrease and start at or after the
+    // last point's.
+    void appendSorted(const TChartPoint *points, std::size_t count)
+    {
+        // A point is stored as QCustomPlot's (key, value) pair of doubles,
+        // which Qt copies as plain memory: the batch is copied as it is.
+        static_assert(sizeof(TChartPoint) == sizeof(QCPGraphData) && offsetof(TChartPoint, y) == sizeof(double));
+        static_assert(std::is_trivially_copyable_v<TChartPoint> && QTypeInfo<QCPGraphData>::isRelocatable);
+        const auto *first = reinterpret_cast<const QCPGraphData *>(points);
+        using It = QVector<QCPGraphData>::const_iterator;
+        mData.append(It(first), It(first + count));
+    }
     void insertAt(int index, double x, double y) { mData.insert(mPreallocSize + index, QCPGraphData(x, y)); }
-    void reserveTotal(int points) { mData.reserve(mPreallocSize + points); }
+    // Makes room for `points` points in all. Large room is taken fresh (the
+    // points held are copied over) and advised for large pages before it is
+    // touched, so that filling it takes one page fault per 2 MB instead of
+    // one per 4 KB: the first drawing of a long recipe is not spent in the
+    // system's page faults.
+    void reserveTotal(qsizetype points)
+    {
+        if (points <= capacityTotal())
+            return;
+        if (mPreallocSize != 0 || points < LargeRoomPoints) {
+            mData.reserve(mPreallocSize + points);
+            return;
+        }
+        QVector<QCPGraphData> fresh;
+        fresh.reserve(points);
+        adviseLargePages(fresh.constData(), fresh.constData() + fresh.capacity());
+        fresh.append(mData.constBegin(), mData.constEnd());
+        mData.swap(fresh);
+    }
+    qsizetype capacityTotal() const { return mData.capacity() - mPreallocSize; }
+    double lastKey() const { return mData.constLast().key; }
+
+    // Gives back most of the room a much longer drawing left behind.
+    void releaseSlack()
+    {
+        if (mData.capacity() > 4 * mData.size() && mData.capacity() > (1 << 20))
+            mData.squeeze();
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -70,8 +139,10 @@ bool ClipSegment(QPointF &a, QPointF &b, const QRectF &box)
 }
 
 // How far outside the drawing area (pixels) a segment may reach and still be
-// painted as it is.
-constexpr double NearLineMargin = 2048.0;
+// painted as it is. Small: the raster engine's cost of a thick line grows
+// with its length, outside the picture too, so a line to a far-off value is
+// cut where it leaves the picture (what is visible is the same either way).
+constexpr double NearLineMargin = 64.0;
 
 bool IsGap(const QPointF &p) { return !std::isfinite(p.x()) || !std::isfinite(p.y()); }
 
@@ -112,6 +183,82 @@ QVector<QPointF> ClipPolyline(const QVector<QPointF> &lines, const QRectF &box, 
     return out;
 }
 
+// Paints what a pixel can show. The points [begin, end) (ascending keys) are
+// reduced per pixel column of the key axis: a column with more than four
+// points keeps its first, its lowest, its highest and its last point, in
+// their order; a column with four or fewer keeps them all. The line through
+// the kept points enters and leaves each column where the full line does and
+// spans the same values inside it, so the picture is the same (a crowded
+// column's anti-aliased edge pixels may take other shades) while the stroke
+// costs a few segments per column, however many points there are. Kept
+// points are the series' own points: nothing is moved, and clicks and the
+// step circle keep working on the full series.
+void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphDataContainer::const_iterator end,
+                          const QCPAxis &keyAxis, QVector<QCPGraphData> &out)
+{
+    using It = QCPGraphDataContainer::const_iterator;
+    out.clear();
+    if (begin == end)
+        return;
+    const double span = std::fabs(keyAxis.coordToPixel(begin->key) - keyAxis.coordToPixel((end - 1)->key));
+    const double bound = std::isfinite(span) ? std::min(double(end - begin), 4.0 * span + 16.0) : 16.0;
+    out.reserve(qsizetype(std::min(bound, double(end - begin))));
+    // Keys grow to the right (or, on a reversed axis, to the left): the
+    // column of a point ends at the pixel boundary that larger keys cross.
+    const bool ascending = keyAxis.pixelOrientation() > 0;
+    It it = begin;
+    while (it != end) {
+        const It first = it;
+        const double column = std::floor(keyAxis.coordToPixel(first->key));
+        double limit = keyAxis.pixelToCoord(ascending ? column + 1.0 : column);
+        if (!(limit > first->key)) // rounding at a boundary: the column holds at least this key
+            limit = std::nextafter(first->key, std::numeric_limits<double>::infinity());
+        it = std::lower_bound(first + 1, end, limit, [](const QCPGraphData &d, double key) { return d.key < key; });
+        const It last = it - 1;
+        if (last - first < 4) {
+            for (It p = first; p != it; ++p)
+                out.append(*p);
+            continue;
+        }
+        // Lowest and highest value (four running pairs, so that the loop is
+        // not held up by one chain of comparisons), then where each first
+        // occurs.
+        double low[4], high[4];
+        std::fill(low, low + 4, first->value);
+        std::fill(high, high + 4, first->value);
+        It p = first + 1;
+        for (; it - p >= 4; p += 4)
+            for (int k = 0; k < 4; ++k) {
+                low[k] = std::min(low[k], p[k].value);
+                high[k] = std::max(high[k], p[k].value);
+            }
+        for (; p != it; ++p) {
+            low[0] = std::min(low[0], p->value);
+            high[0] = std::max(high[0], p->value);
+        }
+        const double lowValue = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
+        const double highValue = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
+        It lowest = first, highest = first;
+        while (lowest != it && !(lowest->value == lowValue))
+            ++lowest;
+        while (highest != it && !(highest->value == highValue))
+            ++highest;
+        if (lowest == it)
+            lowest = first;
+        if (highest == it)
+            highest = first;
+        const It a = std::min(lowest, highest);
+        const It b = std::max(lowest, highest);
+        out.append(*first);
+        if (a != first)
+            out.append(*a);
+        if (b != a)
+            out.append(*b);
+        if (last != b)
+            out.append(*last);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -125,6 +272,9 @@ public:
     }
 
     TLineSeries *series = nullptr;
+    // Every point is stroked (no reduction per pixel column): for comparing
+    // pictures only.
+    bool paintAllPoints = false;
 
     const TChartData &container() const { return static_cast<const TChartData &>(*mDataContainer); }
     TChartData &container() { return static_cast<TChartData &>(*mDataContainer); }
@@ -135,6 +285,19 @@ protected:
         QCPGraph::draw(painter);
         if (series && series->MarksVisible())
             drawMarks(painter);
+    }
+
+    void getOptimizedLineData(QVector<QCPGraphData> *lineData, const QCPGraphDataContainer::const_iterator &begin,
+                              const QCPGraphDataContainer::const_iterator &end) const override
+    {
+        if (!lineData)
+            return;
+        if (paintAllPoints || !keyAxis()) {
+            lineData->resize(end - begin);
+            std::copy(begin, end, lineData->begin());
+            return;
+        }
+        ReduceToPixelColumns(begin, end, *keyAxis(), *lineData);
     }
 
     void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
@@ -433,6 +596,27 @@ TLineSeries::TLineSeries(TChart *chart, TChartGraph *graph) : chart_(chart), gra
     graph_->series = this;
 }
 
+void TLineSeries::changed()
+{
+    if (updating_ > 0)
+        changedWhileUpdating_ = true;
+    else
+        chart_->ContentChanged();
+}
+
+void TLineSeries::BeginUpdate() { ++updating_; }
+
+void TLineSeries::EndUpdate()
+{
+    if (updating_ == 0 || --updating_ > 0)
+        return;
+    graph_->container().releaseSlack();
+    if (changedWhileUpdating_) {
+        changedWhileUpdating_ = false;
+        chart_->ContentChanged();
+    }
+}
+
 void TLineSeries::Clear()
 {
     graph_->data()->clear();
@@ -440,14 +624,38 @@ void TLineSeries::Clear()
         labels_.clear();
         chart_->labelsDirty_ = true;
     }
-    chart_->ContentChanged();
+    changed();
 }
 
 int TLineSeries::AddXY(double x, double y, const QString &label)
 {
+    const int index = appendPoint(x, y, label);
+    changed();
+    return index;
+}
+
+void TLineSeries::AddPoints(const TChartPoint *points, std::size_t count)
+{
+    if (count == 0)
+        return;
+    auto &data = graph_->container();
+    bool ascending = data.isEmpty() || !(points[0].x < data.lastKey());
+    for (std::size_t i = 1; i < count && ascending; ++i)
+        ascending = !(points[i].x < points[i - 1].x);
+    if (ascending && std::size_t(data.size()) + count <= std::size_t(std::numeric_limits<int>::max())) {
+        data.appendSorted(points, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            appendPoint(points[i].x, points[i].y, QString());
+    }
+    changed();
+}
+
+int TLineSeries::appendPoint(double x, double y, const QString &label)
+{
     auto &data = graph_->container();
     int index = data.size();
-    if (data.isEmpty() || !(x < (data.constEnd() - 1)->key)) {
+    if (data.isEmpty() || !(x < data.lastKey())) {
         data.appendSorted(x, y);
     } else {
         // Out of order: the point goes after the last point with a key <= x.
@@ -465,7 +673,6 @@ int TLineSeries::AddXY(double x, double y, const QString &label)
         labels_.insert(pos, {index, label});
         chart_->labelsDirty_ = true;
     }
-    chart_->ContentChanged();
     return index;
 }
 
@@ -501,7 +708,7 @@ void TLineSeries::SetColor(const QColor &colour)
     QPen pen = graph_->pen();
     pen.setColor(colour);
     graph_->setPen(pen);
-    chart_->ContentChanged();
+    changed();
 }
 
 QColor TLineSeries::Color() const { return graph_->pen().color(); }
@@ -511,7 +718,7 @@ void TLineSeries::SetLineWidth(int width)
     QPen pen = graph_->pen();
     pen.setWidth(width);
     graph_->setPen(pen);
-    chart_->ContentChanged();
+    changed();
 }
 
 int TLineSeries::LineWidth() const { return graph_->pen().width(); }
@@ -519,7 +726,7 @@ int TLineSeries::LineWidth() const { return graph_->pen().width(); }
 void TLineSeries::SetMarksVisible(bool visible)
 {
     marks_ = visible;
-    chart_->ContentChanged();
+    changed();
 }
 
 bool TLineSeries::MarksVisible() const { return marks_; }
@@ -531,6 +738,15 @@ void TLineSeries::Reserve(int points)
 {
     if (points > Count())
         graph_->container().reserveTotal(points);
+}
+
+void TLineSeries::ReserveMore(long long points)
+{
+    auto &data = graph_->container();
+    const long long wanted = data.size() + std::max(0LL, points);
+    const long long room = data.capacityTotal();
+    if (wanted > room && wanted <= std::numeric_limits<int>::max())
+        data.reserveTotal(qsizetype(std::min<long long>(std::max(wanted, 2 * room), std::numeric_limits<int>::max())));
 }
 
 // ---------------------------------------------------------------------------
@@ -742,6 +958,13 @@ void TChart::onMouseRelease(QMouseEvent *event)
         OnClickSeries(this, s, index, event->button(), event->modifiers(), pos.x(), pos.y());
         return;
     }
+}
+
+void TChart::SetPaintAllPoints(bool all)
+{
+    for (const auto &s : series_)
+        s->graph_->paintAllPoints = all;
+    ContentChanged();
 }
 
 QImage TChart::PaintToImage()

@@ -11,6 +11,11 @@
 //  - chart: ZoomPercent, synchronous Repaint, a canvas whose Ellipse draws over
 //    the painted chart until the next repaint, OnClickSeries with the index of
 //    the clicked point, mouse wheel zoom and mouse drag panning.
+// A paint costs the chart's width, not its points: each series is stroked
+// through what each pixel column can show, lines to far-off values are cut
+// at the picture's edge, value marks are drawn only where they do not
+// overlap. A drawing fills a series in one pass (BeginUpdate, AddPoints,
+// EndUpdate) with one repaint request.
 #pragma once
 
 #include <QColor>
@@ -20,6 +25,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -78,6 +84,12 @@ private:
     bool applying_ = false;
 };
 
+// A point of a line series: x (bottom axis) and y (left axis).
+struct TChartPoint {
+    double x;
+    double y;
+};
+
 // A line series of a TChart, created by TChart::AddSeries and owned by it.
 class TLineSeries {
 public:
@@ -89,6 +101,8 @@ public:
     // Appends a point; returns its index. The label (may be empty) is shown on
     // the bottom axis at x when the chart takes its labels from the points.
     int AddXY(double x, double y, const QString &label = QString());
+    // Appends unlabelled points in one go, as AddXY would one by one.
+    void AddPoints(const TChartPoint *points, std::size_t count);
     int Count() const;
     double XValue(int index) const;
     double YValue(int index) const;
@@ -109,6 +123,16 @@ public:
 
     // Makes room for this many points in all (optional; growth is amortised).
     void Reserve(int points);
+    // Makes room for this many points more than the series holds, at least
+    // doubling its room when it grows (so that repeated calls stay cheap).
+    void ReserveMore(long long points);
+
+    // A drawing fills its series in one pass: between BeginUpdate and
+    // EndUpdate, Clear and AddXY do not ask the chart for a repaint each;
+    // EndUpdate asks once (and gives back the room a much longer drawing
+    // left). Nested pairs count.
+    void BeginUpdate();
+    void EndUpdate();
 
 private:
     friend class TChart;
@@ -120,6 +144,11 @@ private:
     // Labels are few (one per recipe step); kept apart from the points.
     std::vector<std::pair<int, QString>> labels_;
     bool marks_ = false;
+    int updating_ = 0;
+    bool changedWhileUpdating_ = false;
+
+    int appendPoint(double x, double y, const QString &label);
+    void changed();
 };
 
 // The canvas of a TChart: pen and brush, and Ellipse over the painted chart.
@@ -212,6 +241,10 @@ public:
                                                   Qt::MouseButton button, Qt::KeyboardModifiers shift,
                                                   int x, int y)>;
     ClickSeriesHandler OnClickSeries;
+
+    // Strokes every point of every series (true) instead of what each pixel
+    // column can show (false, the default); for comparing pictures.
+    void SetPaintAllPoints(bool all);
 
     // Paints the chart (with its canvas shapes) into an image of the chart's size.
     QImage PaintToImage();

@@ -88,6 +88,7 @@ public:
         const std::int64_t edges = h + HoldEdgeTicks < end ? (end - h - 1) / HoldEdgeTicks : 0;
         if (edges > 0 && duration <= MaxSquareWaveHoldTicks && edges <= s_.HoldEdgesLeft) {
             s_.HoldEdgesLeft -= edges;
+            power_.Reserve(2 * edges + 2);
             power_.AddXY(double(h), 0.0, std::string_view());
             std::int64_t level = 0;
             for (std::int64_t e = h + HoldEdgeTicks; e < end; e += HoldEdgeTicks) {

@@ -39,6 +39,9 @@ public:
     virtual void Clear() = 0;
     // Appends a point; the label (often empty) is the point's time label.
     virtual void AddXY(double x, double y, std::string_view label) = 0;
+    // Announces that `points` more points follow (a hold's square wave), so
+    // that a sink can make room once. A hint: the points are appended anyway.
+    virtual void Reserve(std::int64_t points) { (void)points; }
 };
 
 // The simulation's inputs, the chart cursor and the chart state shared by the

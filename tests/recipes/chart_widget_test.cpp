@@ -99,6 +99,25 @@ TEST_F(ChartWidget, SeriesKeepPointsInXOrderAndEqualXInTheOrderAppended)
     EXPECT_EQ(series->Label(0), "");
 }
 
+TEST_F(ChartWidget, PointsAddedInOneGoKeepTheOrderOfAddXY)
+{
+    series->AddXY(10, 1, "a");
+    const TChartPoint ascending[] = {{10, 2}, {20, 3}, {20, 4}};
+    series->AddPoints(ascending, 3);
+    const TChartPoint mixed[] = {{30, 5}, {15, 6}, {10, 7}};
+    series->AddPoints(mixed, 3);
+    // (10,1,a) (10,2) (10,7) (15,6) (20,3) (20,4) (30,5)
+    const std::vector<std::pair<double, double>> expected = {{10, 1}, {10, 2}, {10, 7}, {15, 6},
+                                                             {20, 3}, {20, 4}, {30, 5}};
+    ASSERT_EQ(series->Count(), int(expected.size()));
+    for (int i = 0; i < series->Count(); ++i) {
+        EXPECT_EQ(series->XValue(i), expected[std::size_t(i)].first) << i;
+        EXPECT_EQ(series->YValue(i), expected[std::size_t(i)].second) << i;
+    }
+    EXPECT_EQ(series->Label(0), "a");
+    EXPECT_EQ(series->Label(1), "");
+}
+
 TEST_F(ChartWidget, PointLabelsAreTheBottomAxisLabelsWrittenVertically)
 {
     series->AddXY(0, 50);

@@ -75,6 +75,23 @@ TEST_F(RecipeChartsTest, TheChartsHoldWhatTheDrawingsProduce)
     EXPECT_EQ(set.Tradition_Recipe_Power_Series->XValue(set.Tradition_Recipe_Power_Series->Count() - 1), 22740);
 }
 
+TEST_F(RecipeChartsTest, LongHoldsAreHeldPointForPointWithTheirLabels)
+{
+    // Square waves of thousands of unlabelled points between labelled ones.
+    const std::vector<RecipeStep> steps = {
+        {94, 100, 0}, {94, 20, 384000}, {CodePause, 0, 128}, {94, 20, 100000}, {CodeEnd, 0, 0}};
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        SetRecipeStep(records.RecipeBlock, 0, int(i), steps[i]);
+    charts.DrawCustomRecipeChart(0);
+    ChartState fresh;
+    RecordingSeries power, temperature;
+    FakeStepGrid otherGrid;
+    DrawCustomRecipeChart(fresh, records.RecipeBlock, 0, power, temperature, otherGrid);
+    ASSERT_GT(power.points.size(), 4000u);
+    EXPECT_EQ(PointsOf(*set.Recipe_1_Power_Series), power.points);
+    EXPECT_EQ(PointsOf(*set.Recipe_1_Temperature_Series), temperature.points);
+}
+
 TEST_F(RecipeChartsTest, ARedrawKeepsTheAxes)
 {
     traditionChart->BottomAxis().SetMinMax(1000, 2000);
@@ -254,16 +271,6 @@ TEST_F(RecipeChartsTest, APowerSeriesClickIsIgnored)
     EXPECT_EQ(grid.selectEvents, 0);
     charts.CustomChartClickSeries(set.Recipe_1_Temperature_Series, 0);
     EXPECT_EQ(grid.selectedRow, 0);
-}
-
-TEST_F(RecipeChartsTest, TheRecipeLook)
-{
-    EXPECT_EQ(set.Recipe_1_Power_Series->Color(), QColor(0, 64, 128));
-    EXPECT_EQ(set.Recipe_1_Power_Series->LineWidth(), 1);
-    EXPECT_EQ(set.Recipe_1_Temperature_Series->Color(), QColor(128, 128, 0));
-    EXPECT_EQ(set.Recipe_1_Temperature_Series->LineWidth(), 3);
-    EXPECT_TRUE(set.Recipe_1_Temperature_Series->MarksVisible());
-    EXPECT_FALSE(set.Recipe_1_Power_Series->MarksVisible());
 }
 
 } // namespace

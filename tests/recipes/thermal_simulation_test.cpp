@@ -221,6 +221,27 @@ TEST_F(Simulation, AHundredHourHoldIsComputedWithoutOverflow)
     EXPECT_EQ(temperatureSeries.points, (std::vector<Point>{{23040000, 94, ""}}));
 }
 
+TEST_F(Simulation, ASquareWaveAnnouncesThePointsItBrings)
+{
+    // A sink makes room once from the announcement: it must not fall short.
+    struct AnnouncedSeries : RecordingSeries {
+        std::vector<std::size_t> announcedAt; // points held when each announcement came
+        std::int64_t announced = 0;
+        void Reserve(std::int64_t points) override
+        {
+            announcedAt.push_back(this->points.size());
+            announced += points;
+        }
+    } power;
+    Start(200, 22);
+    EXPECT_EQ(AddStepToChart(state, power, temperatureSeries, 94, 20, 80000, true), 3); // approach, then a hold
+    ASSERT_EQ(power.announcedAt, (std::vector<std::size_t>{2}));
+    EXPECT_EQ(std::int64_t(power.points.size()) - 2, power.announced);
+    // Flat holds announce nothing.
+    AddStepToChart(state, power, temperatureSeries, 94, 20, 100, true);
+    EXPECT_EQ(power.announcedAt.size(), 1u);
+}
+
 TEST_F(Simulation, HoldsBeyondTheEditorsLimitAreDrawnFlat)
 {
     Start(200, 22);

@@ -8,14 +8,37 @@
 
 namespace pultara {
 
-void ChartSeriesSink::Clear() { series_.Clear(); }
-
-void ChartSeriesSink::AddXY(double x, double y, std::string_view label)
+ChartSeriesSink::~ChartSeriesSink()
 {
+    Flush();
+    series_.EndUpdate();
+}
+
+void ChartSeriesSink::Clear()
+{
+    pending_ = 0;
+    series_.Clear();
+}
+
+void ChartSeriesSink::Flush()
+{
+    series_.AddPoints(batch_.data(), pending_);
+    pending_ = 0;
+}
+
+void ChartSeriesSink::AddSlowly(double x, double y, std::string_view label)
+{
+    Flush();
     if (label.empty())
-        series_.AddXY(x, y);
+        batch_[pending_++] = {x, y};
     else
         series_.AddXY(x, y, QString::fromLatin1(label.data(), static_cast<int>(label.size())));
+}
+
+void ChartSeriesSink::Reserve(std::int64_t points)
+{
+    Flush();
+    series_.ReserveMore(points);
 }
 
 void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temperatureSeries)

@@ -9,19 +9,42 @@
 #include "recipes/recipe_drawing.h"
 #include "recipes/thermal_simulation.h"
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace pultara {
 
-// A TLineSeries as the simulation's point sink.
+// A TLineSeries as the simulation's point sink, filled in one pass: while the
+// sink lives the series asks the chart for no repaint; when it ends, the
+// chart is asked once. Room is made ahead where the simulation announces
+// long square waves.
 class ChartSeriesSink : public SeriesSink {
 public:
-    explicit ChartSeriesSink(TLineSeries &series) : series_(series) {}
+    explicit ChartSeriesSink(TLineSeries &series) : series_(series) { series_.BeginUpdate(); }
+    ~ChartSeriesSink() override;
+    ChartSeriesSink(const ChartSeriesSink &) = delete;
+    ChartSeriesSink &operator=(const ChartSeriesSink &) = delete;
     void Clear() override;
-    void AddXY(double x, double y, std::string_view label) override;
+    void AddXY(double x, double y, std::string_view label) override
+    {
+        if (label.empty() && pending_ < Batch) {
+            batch_[pending_++] = {x, y};
+            return;
+        }
+        AddSlowly(x, y, label);
+    }
+    void Reserve(std::int64_t points) override;
 
 private:
+    // Unlabelled points go to the series in batches.
+    static constexpr std::size_t Batch = 1024;
+    void AddSlowly(double x, double y, std::string_view label);
+    void Flush();
+
     TLineSeries &series_;
+    std::array<TChartPoint, Batch> batch_;
+    std::size_t pending_ = 0;
 };
 
 // The look both recipe charts share: bottom axis 0..25000 labelled by the

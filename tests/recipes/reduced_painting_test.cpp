@@ -1,0 +1,282 @@
+// The charts paint what each pixel column can show instead of every point:
+// on the default recipes, the default settings and the worked examples the
+// picture is the one every point gives, and clicks and the step circle still
+// work on the full series.
+#include "chart_window_fixture.h"
+#include "recipe_test_support.h"
+
+#include "recipes/recipe_records.h"
+#include "recipes/settings_record.h"
+#include "recipes/window/recipe_charts.h"
+
+#include <qcustomplot.h>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace pultara {
+namespace {
+
+// A recipe to draw: custom recipe 0 of `recipes`, or the traditional one of
+// `settings`, at a water volume and start temperature.
+struct Drawing {
+    std::string name;
+    bool traditional = false;
+    RecipeBytes recipes{};
+    SettingsBytes settings = StartSettingsBlock();
+    int waterVolume = 200;
+    int startTemperature = 22;
+};
+
+Drawing CustomSteps(const std::string &name, std::vector<RecipeStep> steps, int volume = 200, int start = 22)
+{
+    Drawing d;
+    d.name = name;
+    d.waterVolume = volume;
+    d.startTemperature = start;
+    steps.push_back({CodeEnd, 0, 0});
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        SetRecipeStep(d.recipes, 0, int(i), steps[i]);
+    return d;
+}
+
+std::vector<Drawing> OrdinaryDrawings()
+{
+    std::vector<Drawing> drawings;
+    RecipeBytes defaults{};
+    LoadDefaultCustomRecipes(defaults);
+    for (int recipe = 0; recipe < CustomRecipeCount; ++recipe)
+        for (int volume : {70, 200, 400}) {
+            Drawing d;
+            d.name = "default recipe " + std::to_string(recipe) + " at " + std::to_string(volume) + " ml";
+            d.waterVolume = volume;
+            d.recipes = defaults;
+            // Each default recipe drawn as recipe 0.
+            for (int slot = 0; slot < RecipeStepSlots; ++slot)
+                SetRecipeStep(d.recipes, 0, slot, GetRecipeStep(defaults, recipe, slot));
+            drawings.push_back(d);
+        }
+    for (int volume : {70, 200, 400}) {
+        Drawing d;
+        d.name = "default settings at " + std::to_string(volume) + " ml";
+        d.traditional = true;
+        d.waterVolume = volume;
+        drawings.push_back(d);
+    }
+    drawings.push_back(CustomSteps("short hold", {{60, 100, 2300}}, 70));
+    drawings.push_back(CustomSteps("crema stop", {{CodeCremaOn, 0, 0}, {0, 100, 6400}}, 70));
+    drawings.push_back(CustomSteps("hold without approach", {{45, 50, 3840}}, 200, 50));
+    drawings.push_back(CustomSteps("cooling to a lower target", {{90, 100, 0}, {50, 50, 0}}));
+    drawings.push_back(CustomSteps("pause from 95", {{95, 100, 0}, {CodePause, 0, 3840}}));
+    return drawings;
+}
+
+class ReducedPainting : public ChartWindowTest {
+protected:
+    void SetUp() override
+    {
+        BuildCharts();
+        ShowWindow();
+    }
+
+    // Draws `d` on its chart and shows it whole; returns the chart.
+    TChart &Draw(const Drawing &d)
+    {
+        state = ChartState{};
+        state.WaterVolume = d.waterVolume;
+        state.StartTemperature = d.startTemperature;
+        records.RecipeBlock = d.recipes;
+        records.SettingsBlock = d.settings;
+        TChart &chart = d.traditional ? *traditionChart : *customChart;
+        if (d.traditional)
+            charts.DrawTraditionalChart();
+        else
+            charts.DrawCustomRecipeChart(0);
+        charts.AllScaleButtonClick(chart);
+        return chart;
+    }
+
+    // The chart painted from what each pixel column shows, and from every point.
+    static std::pair<QImage, QImage> PaintBothWays(TChart &chart)
+    {
+        chart.SetPaintAllPoints(false);
+        // The axes settle their margins and labels at the first paint after
+        // a change (the labels' room depends on the labels shown); compare
+        // settled pictures.
+        chart.PaintToImage();
+        const QImage reduced = chart.PaintToImage();
+        chart.SetPaintAllPoints(true);
+        const QImage full = chart.PaintToImage();
+        chart.SetPaintAllPoints(false);
+        return {reduced, full};
+    }
+
+    ChartState state;
+    DeviceRecords records;
+    FakeStepGrid grid;
+    RecipeCharts charts{set, state, records, grid};
+};
+
+// How two pictures of the same chart differ.
+struct Difference {
+    int pixels = 0;       // pixels that differ at all
+    int strongPixels = 0; // pixels that differ by more than an anti-aliasing shade
+    int misplaced = 0;    // strong ones whose colour is not next to them in the other picture either
+    QPoint first{-1, -1}; // the first misplaced pixel
+};
+
+std::ostream &operator<<(std::ostream &os, const Difference &d)
+{
+    return os << d.pixels << " pixels differ, " << d.strongPixels << " by more than a shade, " << d.misplaced
+              << " of them misplaced, the first at (" << d.first.x() << ", "
+              << d.first.y() << ")";
+}
+
+// Where a line runs through a pixel column at a slightly other place (a
+// point inside the column left out moves the line there by a fraction of a
+// pixel), or where fewer strokes cross an anti-aliased edge pixel, the pixel
+// takes another shade of ink, or the colour moves to the pixel beside it.
+// Anything else (ink where the other picture has none nearby, a span not
+// drawn) is misplaced.
+Difference Compare(const QImage &a, const QImage &b)
+{
+    constexpr int Shade = 96;
+    const auto distance = [](QRgb p, QRgb q) {
+        return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    };
+    const auto inked = [&](QRgb p) { return distance(p, qRgb(255, 255, 255)) > Shade / 2; };
+    const auto nearby = [&](const QImage &in, int x, int y, QRgb colour) {
+        for (int dx : {-1, 1})
+            if (x + dx >= 0 && x + dx < in.width() && distance(in.pixel(x + dx, y), colour) <= Shade)
+                return true;
+        return false;
+    };
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (p == q)
+                continue;
+            ++d.pixels;
+            if (distance(p, q) <= Shade)
+                continue;
+            ++d.strongPixels;
+            const bool shaded = inked(p) && inked(q);
+            const bool moved = nearby(b, x, y, p) && nearby(a, x, y, q);
+            if (!shaded && !moved && d.misplaced++ == 0)
+                d.first = QPoint(x, y);
+        }
+    return d;
+}
+
+// The reduced picture is the full one up to shades at column joins: nothing
+// misplaced, and few pixels touched.
+void ExpectSamePicture(const QImage &reduced, const QImage &full)
+{
+    ASSERT_EQ(reduced.size(), full.size());
+    const Difference diff = Compare(reduced, full);
+    EXPECT_EQ(diff.misplaced, 0) << diff;
+    EXPECT_LT(diff.pixels, 2 * full.width()) << diff;
+}
+
+TEST_F(ReducedPainting, OrdinaryRecipesLookAsWithEveryPointPainted)
+{
+    for (const Drawing &d : OrdinaryDrawings()) {
+        SCOPED_TRACE(d.name);
+        TChart &chart = Draw(d);
+        const auto [reduced, full] = PaintBothWays(chart);
+        ExpectSamePicture(reduced, full);
+        // Zoomed in, lines leave the picture and are cut at its edge.
+        for (int i = 0; i < 3; ++i)
+            chart.ZoomPercent(110);
+        const auto [reducedZoomed, fullZoomed] = PaintBothWays(chart);
+        ExpectSamePicture(reducedZoomed, fullZoomed);
+    }
+}
+
+TEST_F(ReducedPainting, DenseSquareWavesDifferOnlyInShadesAtColumnJoins)
+{
+    // The longest steps the editor makes: thousands of square-wave edges in
+    // each pixel column, where the reduction keeps four points per column.
+    const std::vector<Drawing> dense = {
+        CustomSteps("23040000-tick step from 94 degrees", {{94, 100, 0}, {94, 100, MaxEditorStepDuration}}),
+        CustomSteps("three long holds", {{94, 100, 0},
+                                         {94, 20, MaxEditorStepDuration},
+                                         {CodePause, 0, 3840},
+                                         {94, 20, MaxEditorStepDuration},
+                                         {94, 20, MaxEditorStepDuration}}),
+    };
+    for (const Drawing &d : dense) {
+        SCOPED_TRACE(d.name);
+        TChart &chart = Draw(d);
+        ASSERT_GT(set.Recipe_1_Power_Series->Count(), 200000);
+        const auto [reduced, full] = PaintBothWays(chart);
+        ExpectSamePicture(reduced, full);
+    }
+}
+
+TEST_F(ReducedPainting, ClicksAndTheStepCircleUseTheFullSeries)
+{
+    // A dense recipe: a click near a point of the temperature line names the
+    // point's index in the full series, and a step row circles its point.
+    const Drawing d = CustomSteps("long holds", {{94, 100, 0},
+                                                 {94, 20, MaxEditorStepDuration},
+                                                 {60, 100, 0},
+                                                 {CodePause, 0, 3840},
+                                                 {94, 20, MaxEditorStepDuration}});
+    TChart &chart = Draw(d);
+    grid.rowCount = 5;
+    TLineSeries &temperature = *set.Recipe_1_Temperature_Series;
+    int clicked = -1;
+    TLineSeries *clickedSeries = nullptr;
+    chart.OnClickSeries = [&](TChart *, TLineSeries *series, int index, Qt::MouseButton, Qt::KeyboardModifiers, int,
+                              int) {
+        clickedSeries = series;
+        clicked = index;
+    };
+    chart.Repaint();
+    const QRect plotArea = chart.Plot()->axisRect()->rect().adjusted(1, 1, -1, -1);
+    int tried = 0;
+    for (int k = 0; k < temperature.Count(); ++k) {
+        SCOPED_TRACE(k);
+        const QPoint at(chart.BottomAxis().CalcPosValue(temperature.XValue(k)),
+                        chart.LeftAxis().CalcPosValue(temperature.YValue(k)));
+        if (!plotArea.contains(at))
+            continue; // on the plot's edge (the first and the last point)
+        ++tried;
+        clicked = -1;
+        QTest::mouseClick(chart.Plot(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(clickedSeries, &temperature);
+        // Points that share a pixel are one click: the one found lies there.
+        EXPECT_EQ(chart.BottomAxis().CalcPosValue(temperature.XValue(clicked)), at.x());
+        EXPECT_EQ(chart.LeftAxis().CalcPosValue(temperature.YValue(clicked)), at.y());
+    }
+    EXPECT_GE(tried, 4);
+
+    // In the middle of a hold, thousands of power points share each pixel
+    // column: a click on the square wave names one of them, by its index in
+    // the full series.
+    TLineSeries &power = *set.Recipe_1_Power_Series;
+    const double middle = temperature.XValue(1) + (temperature.XValue(2) - temperature.XValue(1)) / 2;
+    const QPoint onWave(chart.BottomAxis().CalcPosValue(middle), chart.LeftAxis().CalcPosValue(HoldLevel));
+    clickedSeries = nullptr;
+    QTest::mouseClick(chart.Plot(), Qt::LeftButton, Qt::NoModifier, onWave);
+    ASSERT_EQ(clickedSeries, &power);
+    EXPECT_GT(clicked, 10000);
+    EXPECT_NEAR(chart.BottomAxis().CalcPosValue(power.XValue(clicked)), onWave.x(), 1);
+    EXPECT_NEAR(chart.LeftAxis().CalcPosValue(power.YValue(clicked)), onWave.y(), 8);
+    charts.CustomRecipe0GridClickCell(chart, 4);
+    ASSERT_EQ(chart.Canvas().Shapes().size(), 1u);
+    const int last = temperature.Count() - 1;
+    const auto &circle = chart.Canvas().Shapes()[0];
+    EXPECT_EQ((circle.x1 + circle.x2) / 2, chart.BottomAxis().CalcPosValue(temperature.XValue(last)));
+    EXPECT_EQ((circle.y1 + circle.y2) / 2, chart.LeftAxis().CalcPosValue(temperature.YValue(last)));
+}
+
+} // namespace
+} // namespace pultara
