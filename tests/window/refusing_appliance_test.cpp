@@ -87,8 +87,9 @@ protected:
         if (ticks % TicksPerPoll == 0)
             Form1->CheckStatusTimerTimer(nullptr);
         appliance->Step();
-        if (!appliance->Ready.empty())
+        if (!appliance->Ready.empty()) {
             ASSERT_TRUE(PumpUntil([this] { return appliance->Ready.empty(); })) << "the link takes the answer";
+        }
         QCoreApplication::processEvents(); // boxes asked for open here
     }
 
