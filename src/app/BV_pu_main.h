@@ -27,6 +27,7 @@
 #include "recipes/thermal_simulation.h"
 #include "recipes/window/recipe_charts.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <cstdint>
@@ -343,6 +344,9 @@ private:
     std::unique_ptr<TSaveDialog> saveDialog_;
     std::unique_ptr<TImageList> imageList_;
     bool shutDown_ = false;
+    // Texts of the engine's message boxes that are queued or open: the same
+    // text is not stacked on top of a box that still shows it.
+    QSet<QString> openEngineBoxes_;
 };
 
 // The main window (set before its construction).

@@ -6,6 +6,7 @@
 #include "app/ProcessFormC.h"
 #include "app/popups.h"
 
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -82,12 +83,22 @@ void TForm1::CloseProgressWindow()
 
 // The box is shown from a queued call, after the engine step (or the send)
 // that asked for it has returned: its modal loop then runs on top of the
-// message loop, and StateMachineTimer keeps ticking while it is open.
+// message loop, and StateMachineTimer keeps ticking while it is open. While
+// a box with the same text is queued or open, the message is not shown again:
+// a command refused again and again would otherwise stack one box per
+// refusal on top of the last.
 void TForm1::ShowMessageBox(const std::u16string &text, pultara::MessageType type)
 {
     const QString message = FromU16(text);
+    if (openEngineBoxes_.contains(message))
+        return;
+    openEngineBoxes_.insert(message);
     const TMsgDlgType boxType = BoxType(type);
-    QTimer::singleShot(0, this, [message, boxType] { pultara::app::ShowMessageBox(message, boxType); });
+    QTimer::singleShot(0, this, [self = QPointer<TForm1>(this), message, boxType] {
+        pultara::app::ShowMessageBox(message, boxType);
+        if (self)
+            self->openEngineBoxes_.remove(message);
+    });
 }
 
 int TForm1::MainPageIndex() const

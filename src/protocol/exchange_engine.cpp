@@ -16,8 +16,14 @@ void ExchangeEngine::EnqueueCommand(std::int32_t code, std::uint8_t attempts)
 void ExchangeEngine::EnqueueCommands(std::initializer_list<std::int32_t> codes,
                                      std::uint8_t attempts)
 {
+    bool stored = false;
     for (std::int32_t code : codes)
-        state_.AppendToQueue(code);
+        stored = state_.AppendToQueue(code) || stored;
+    // A code that the full queue drops changes nothing: refilling the count
+    // here would hand the command in progress fresh attempts for a request
+    // that never gets sent, and a refused command would never give up.
+    if (!stored)
+        return;
     state_.RetriesLeft = attempts;
     host_.SetDebugLabel(LabelSend);
 }

@@ -34,13 +34,13 @@ public:
     void ExchangeStep();
 
     // --- command queue ----------------------------------------------------
-    // The appending rule of every handler: store the code (dropped when the
-    // queue is full), RetriesLeft = attempts, debug label "Send..." - the last
-    // two also when the code was dropped.
+    // The appending rule of every handler: store the code, RetriesLeft =
+    // attempts, debug label "Send...". A code dropped by the full queue
+    // changes nothing.
     void EnqueueCommand(std::int32_t code, std::uint8_t attempts);
     // Several codes at once (the settings write queues a status request
     // first): each code is stored or dropped in turn, then RetriesLeft and the
-    // label are set once.
+    // label are set once, when at least one code was stored.
     void EnqueueCommands(std::initializer_list<std::int32_t> codes, std::uint8_t attempts);
 
     // --- connection state -------------------------------------------------

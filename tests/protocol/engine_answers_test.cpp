@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{CmdReadStatus, 5, {"ShowStatus(true)"}, true, true},
         GoodCase{CmdResetController, 5, kNone, true, true},
         GoodCase{CmdRunRecipe, 0, kNone, true, true}, GoodCase{CmdStopRecipe, 0, kNone, true, true},
-        GoodCase{CmdResetCustomRecipes, 1, {"press-ReadCustomRecipeButton"}, true, false}));
+        GoodCase{CmdResetCustomRecipes, 1, {"press-ReadCustomRecipeButton"}, true, false}),
+    [](const auto &info) { return CommandName(info.param.code) + "_Page" + NumberName(info.param.page); });
 
 // A wrong CRC never lets the answer reach its destination.
 struct BadCrcCase {
@@ -174,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, BadCrc,
                          ::testing::Values(BadCrcCase{CmdReadStatus},
                                            BadCrcCase{CmdReadTraditionalRecipe},
                                            BadCrcCase{CmdReadCustomRecipes},
-                                           BadCrcCase{CmdSaveTraditionalRecipe}));
+                                           BadCrcCase{CmdSaveTraditionalRecipe}),
+                         [](const auto &info) { return CommandName(info.param.code); });
 
 TEST(ControllerReset, AcknowledgedResetKeepsTheConnection)
 {
@@ -266,7 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{CmdReadTraditionalRecipe, 1, "Читаем настройки..."},
                       ProgressCase{CmdSaveCustomRecipes, 0, "Recording in progress..."},
                       ProgressCase{CmdSaveTraditionalRecipe, 1, "Идет запись..."},
-                      ProgressCase{CmdReadStatus, 0, ""}, ProgressCase{CmdStart, 1, ""}));
+                      ProgressCase{CmdReadStatus, 0, ""}, ProgressCase{CmdStart, 1, ""}),
+    [](const auto &info) {
+        return CommandName(info.param.code) + "_Language" + NumberName(info.param.language);
+    });
 
 TEST(ProgressWindowUse, AlreadyVisibleKeepsItsText)
 {
@@ -330,7 +335,8 @@ TEST_P(ConnectionState, EmptiesQueueAndClearsFailureLeavesTheRest)
     EXPECT_EQ(h.host.Calls("box-error").size(), connected ? 0u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, ConnectionState, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Directions, ConnectionState, ::testing::Bool(),
+                         [](const auto &info) { return std::string(info.param ? "Connected" : "Disconnected"); });
 
 // One run of reads and writes; its outcome must not depend on how the
 // appliance's bytes are cut into notifications.
@@ -397,7 +403,12 @@ INSTANTIATE_TEST_SUITE_P(Cuts, ByteArrival,
                          ::testing::Values(ArrivalCase{1, false, 0}, ArrivalCase{1, true, 0},
                                            ArrivalCase{3, false, 0}, ArrivalCase{7, true, 0},
                                            ArrivalCase{20, true, 0}, ArrivalCase{20, false, 1},
-                                           ArrivalCase{13, false, 1}));
+                                           ArrivalCase{13, false, 1}),
+                         [](const auto &info) {
+                             return "Notifications" + NumberName(static_cast<long long>(info.param.size))
+                                    + (info.param.bulk ? "_Bulk" : "")
+                                    + (info.param.interval != 0 ? "_Interval" + NumberName(info.param.interval) : "");
+                         });
 
 } // namespace
 } // namespace pultara::test

@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingAnswerCase{CmdReadCustomRecipes, 0, 0, 101},
                       MissingAnswerCase{CmdReadTraditionalRecipe, 0, 0, 101},
                       MissingAnswerCase{CmdSaveCustomRecipes, 6, 49, 207},
-                      MissingAnswerCase{CmdSaveTraditionalRecipe, 6, 2, 207}));
+                      MissingAnswerCase{CmdSaveTraditionalRecipe, 6, 2, 207}),
+    [](const auto &info) { return CommandName(info.param.code); });
 
 struct LateAnswerCase {
     std::uint8_t code;
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LateAnswerCase{CmdReadCustomRecipes, 100, 101, true},
                       LateAnswerCase{CmdReadCustomRecipes, 101, 101, false},
                       LateAnswerCase{CmdSaveTraditionalRecipe, 200, 207, true},
-                      LateAnswerCase{CmdSaveTraditionalRecipe, 201, 207, false}));
+                      LateAnswerCase{CmdSaveTraditionalRecipe, 201, 207, false}),
+    [](const auto &info) { return CommandName(info.param.code) + "_Delay" + NumberName(info.param.delay); });
 
 TEST(ExchangeTiming, DeadlinesHoldPastTheThirtyTwoBitRange)
 {
@@ -204,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
         GiveUpCase{CmdSaveTraditionalRecipe, DefaultAttempts, 1,
                    {"NO_CONNECTION attempt=4", "NO_CONNECTION attempt=3", "NO_CONNECTION attempt=2",
                     "NO_CONNECTION attempt=1", "NO_CONNECTION attempt=0"},
-                   "Нет связи с устройством"}));
+                   "Нет связи с устройством"}),
+    [](const auto &info) { return CommandName(info.param.code); });
 
 TEST(Refusal, ReportedRetriedAndNotAFailedExchange)
 {

@@ -102,7 +102,8 @@ TEST_P(TakeAnswerLength, TakenOnlyAtExactLength)
 
 INSTANTIATE_TEST_SUITE_P(UnreadCounts, TakeAnswerLength,
                          ::testing::Values(std::make_pair(19, false), std::make_pair(20, true),
-                                           std::make_pair(21, false)));
+                                           std::make_pair(21, false)),
+                         [](const auto &info) { return "Unread" + NumberName(info.param.first); });
 
 TEST(TakeAnswer, NothingWithoutACommand)
 {
@@ -166,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, TransmitWrites,
                                            WriteCase{21, Sizes(1, 1)}, WriteCase{30, Sizes(1, 10)},
                                            WriteCase{962, Sizes(48, 2)},
                                            WriteCase{2000, Sizes(100, 0)},
-                                           WriteCase{2001, Sizes(100, 1)}));
+                                           WriteCase{2001, Sizes(100, 1)}),
+                         [](const auto &info) { return "Bytes" + NumberName(info.param.bytes); });
 
 TEST(TransmitBuffer, TwoThousandthByteSendsAtOnce)
 {
@@ -258,7 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedWriteCase{5, 0, "No communication, error: 0x00000005"},
                       FailedWriteCase{-1, 0, "No communication, error: 0xFFFFFFFF"},
                       FailedWriteCase{INT32_MIN, 2, "No communication, error: 0x80000000"},
-                      FailedWriteCase{0x1A2B3C4D, 1, "Нет связи, ошибка: 0x1A2B3C4D"}));
+                      FailedWriteCase{0x1A2B3C4D, 1, "Нет связи, ошибка: 0x1A2B3C4D"}),
+    [](const auto &info) {
+        return "Code" + HexName(static_cast<std::uint32_t>(info.param.code)) + "_Language"
+               + NumberName(info.param.language);
+    });
 
 TEST(ReceiveBuffer, OverflowDropsUnreadBytes)
 {

@@ -18,6 +18,13 @@ namespace pultara::test {
 
 std::string Utf8(const std::u16string &text);
 
+// Parts of parameterised test names (letters, digits and '_' only): a command
+// code by its name ("ReadStatus"), a number with its sign spelled out
+// ("Minus1"), a 32-bit value in hexadecimal ("FFFFFFFF").
+std::string CommandName(std::int32_t code);
+std::string NumberName(long long value);
+std::string HexName(std::uint32_t value);
+
 struct HostCall {
     std::int64_t tick;
     std::string kind;

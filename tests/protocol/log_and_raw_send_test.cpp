@@ -42,7 +42,8 @@ TEST_P(LogClearing, ClearedOnlyAboveTwoThousand)
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LogClearing,
                          ::testing::Values(ClearCase{1999, false}, ClearCase{2000, false},
-                                           ClearCase{2001, true}, ClearCase{5000, true}));
+                                           ClearCase{2001, true}, ClearCase{5000, true}),
+                         [](const auto &info) { return "Memo" + NumberName(static_cast<long long>(info.param.before)); });
 
 TEST(LogFeed, TagsNeverClear)
 {
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, RawSend,
     ::testing::Values(RawCase{u"123456", {{0x31, 0x32, 0x33, 0x34, 0x35, 0x36}}},
                       RawCase{u"\u0416", {{0x16}}}, RawCase{u"", {}},
-                      RawCase{std::u16string(2001, u'a'), LongTextWrites()}));
+                      RawCase{std::u16string(2001, u'a'), LongTextWrites()}),
+    [](const auto &info) { return "Units" + NumberName(static_cast<long long>(info.param.text.size())); });
 
 TEST(RawSendDisconnected, SendsAndShowsNothing)
 {

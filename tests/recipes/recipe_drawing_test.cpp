@@ -225,5 +225,20 @@ TEST_F(Drawing, ARowNamesAPointOnlyWhenThePointExists)
         EXPECT_FALSE(TemperaturePointOfRow(grid, row, count)) << row;
 }
 
+// The second step starts exactly one degree below its target: the heating
+// ends as soon as the target is reached, the hold follows at 95 degrees.
+TEST_F(Drawing, AStepThatStartsOneDegreeBelowItsTargetReachesIt)
+{
+    SetRecipeStep(recipes, 1, 0, {94, 100, 0});
+    SetRecipeStep(recipes, 1, 1, {95, 70, 256});
+    SetRecipeStep(recipes, 1, 2, {CodeEnd, 0, 0});
+    ASSERT_EQ(state.WaterVolume, 200);
+    ASSERT_EQ(state.StartTemperature, 22);
+    DrawCustom(1);
+    ASSERT_FALSE(temperature.points.empty());
+    EXPECT_EQ(temperature.points.back(), (Point{12288, 95, ""}));
+    EXPECT_EQ(grid.Column5(2), (std::vector<std::string>{"1", "2"}));
+}
+
 } // namespace
 } // namespace pultara

@@ -127,15 +127,17 @@ TEST_F(ManualControlTest, ThePlusKeyLeavesACommandBeingRetriedOnlyThreeAttempts)
     EXPECT_EQ(Form1->Protocol.RetriesLeft, 5);
 }
 
-TEST_F(ManualControlTest, AFullQueueDropsTheKeyButStillSetsTheRetries)
+TEST_F(ManualControlTest, AKeyDroppedByTheFullQueueChangesNothing)
 {
     for (int i = 0; i < 100; ++i)
         Form1->Protocol.AppendToQueue(pultara::CmdReadStatus);
     Form1->Protocol.RetriesLeft = 1;
+    Form1->Label1->SetCaption(QStringLiteral("OK"));
     Form1->LiquidButton->Click();
     EXPECT_EQ(Form1->Protocol.QueueLast, 99);
     EXPECT_EQ(Form1->Protocol.CommandQueue[99], pultara::CmdReadStatus);
-    EXPECT_EQ(Form1->Protocol.RetriesLeft, 5);
+    EXPECT_EQ(Form1->Protocol.RetriesLeft, 1) << "the command in progress keeps its attempts";
+    EXPECT_EQ(Form1->Label1->Caption(), QStringLiteral("OK"));
 }
 
 TEST_F(ManualControlTest, RunAsksOnlyWhenARecipeWasChangedAndGoesOnOnlyOnContinue)
@@ -318,19 +320,7 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        // The appliance keeps the program's own start records.
-        appliance->A.Recipes() = {};
-        pultara::LoadDefaultCustomRecipes(appliance->A.Recipes());
-        appliance->A.Settings() = pultara::StartSettingsBlock();
-        bluetooth->Radios = {RadioWithAppliance(appliance)};
-        Start();
-        ASSERT_TRUE(PumpUntil(
-            [this] {
-                return Form1->IsConnected && appliance->A.AnswersSent() >= 2 && Form1->Protocol.QueueEmpty()
-                       && Form1->Protocol.ExchangeState == pultara::EngineState::Idle;
-            },
-            10000))
-            << "the program links up and reads the recipes and the settings";
+        ASSERT_NO_FATAL_FAILURE(StartLinkedTo(appliance));
     }
 
     // Waits for the next frame with `code` to reach the appliance.

@@ -71,6 +71,25 @@ protected:
         Form1->CheckStatusTimer->SetEnabled(false);
     }
 
+    // Gives `appliance` the program's own start records, puts it behind the
+    // only radio and starts the program, which links up to it and reads its
+    // recipes and settings.
+    void StartLinkedTo(const std::shared_ptr<AppliancePeer> &appliance)
+    {
+        appliance->A.Recipes() = {};
+        pultara::LoadDefaultCustomRecipes(appliance->A.Recipes());
+        appliance->A.Settings() = pultara::StartSettingsBlock();
+        bluetooth->Radios = {RadioWithAppliance(appliance)};
+        Start();
+        ASSERT_TRUE(PumpUntil(
+            [&appliance] {
+                return Form1->IsConnected && appliance->A.AnswersSent() >= 2 && Form1->Protocol.QueueEmpty()
+                       && Form1->Protocol.ExchangeState == pultara::EngineState::Idle;
+            },
+            10000))
+            << "the program links up and reads the recipes and the settings";
+    }
+
     QString IniPath() const { return dir.filePath(QStringLiteral("pultara.ini")); }
 
     void WriteIni(const QByteArray &content) const

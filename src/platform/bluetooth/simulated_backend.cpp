@@ -58,7 +58,9 @@ struct Layout {
         }
     }
 
-    const Service *FindService(std::uint16_t handle) const
+    // The finders point into this layout: they are not for a temporary one,
+    // whose records are gone by the time the pointer is used.
+    const Service *FindService(std::uint16_t handle) const &
     {
         for (const Service &s : Services)
             if (s.Record.Handle == handle)
@@ -66,7 +68,7 @@ struct Layout {
         return nullptr;
     }
 
-    const Characteristic *FindCharacteristic(std::uint16_t handle) const
+    const Characteristic *FindCharacteristic(std::uint16_t handle) const &
     {
         for (const Service &s : Services)
             for (const Characteristic &c : s.Characteristics)
@@ -75,7 +77,7 @@ struct Layout {
         return nullptr;
     }
 
-    const Characteristic *FindByUuid(std::uint16_t shortUuid) const
+    const Characteristic *FindByUuid(std::uint16_t shortUuid) const &
     {
         for (const Service &s : Services)
             for (const Characteristic &c : s.Characteristics)
@@ -83,7 +85,19 @@ struct Layout {
                     return &c;
         return nullptr;
     }
+    const Service *FindService(std::uint16_t) const && = delete;
+    const Characteristic *FindCharacteristic(std::uint16_t) const && = delete;
+    const Characteristic *FindByUuid(std::uint16_t) const && = delete;
 };
+
+// The value handle of the peer's characteristic in the device's table, 0 when
+// the table has none.
+std::uint16_t PeerValueHandle(const SimDevice &device)
+{
+    const Layout layout(device);
+    const Layout::Characteristic *c = layout.FindByUuid(device.PeerCharacteristic);
+    return c != nullptr ? c->Record.Handle : 0;
+}
 
 bool HasClientConfiguration(const SimCharacteristic &c)
 {
@@ -298,11 +312,11 @@ public:
         if (!connected_ || device == nullptr || !device->Peer)
             return;
         const auto due = device->Peer->Due();
-        const Layout::Characteristic *c = Layout(*device).FindByUuid(device->PeerCharacteristic);
-        if (c == nullptr)
+        const std::uint16_t handle = PeerValueHandle(*device);
+        if (handle == 0)
             return;
         for (const auto &bytes : due)
-            Notify(c->Record.Handle, bytes);
+            Notify(handle, bytes);
     }
 
     void NotifyPeer(const std::vector<std::uint8_t> &bytes)
@@ -311,8 +325,8 @@ public:
             SimDevice *device = Device();
             if (device == nullptr)
                 return;
-            if (const Layout::Characteristic *c = Layout(*device).FindByUuid(device->PeerCharacteristic))
-                Notify(c->Record.Handle, bytes);
+            if (const std::uint16_t handle = PeerValueHandle(*device))
+                Notify(handle, bytes);
         });
     }
 

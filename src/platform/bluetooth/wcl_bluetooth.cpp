@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Types
@@ -13,24 +17,47 @@ namespace {
 const QUuid BaseUuid(0x00000000, 0x0000, 0x1000, 0x80, 0x00, 0x00, 0x80, 0x5F, 0x9B, 0x34, 0xFB);
 
 // A link is destroyed from the event loop, never inside one of its own
-// callbacks; its backend lives at least as long.
-// Links handed to DeleteLinkLater and not deleted yet (UI thread only).
-int linksAwaitingDelete = 0;
+// callbacks; its backend lives at least as long. Until then it is owned by
+// the list below: a zero-delay call empties the list, and whatever no
+// event-loop turn got to is destroyed when the application object ends
+// (from its post routines, while Qt is still whole), so no link is lost.
+struct DoomedLink {
+    std::shared_ptr<BluetoothBackend> backend; // destroyed after the link
+    std::unique_ptr<GattLinkBackend> link;
+};
+
+std::vector<DoomedLink> &DoomedLinks()
+{
+    static std::vector<DoomedLink> links;
+    return links;
+}
+
+void DeleteDoomedLinks()
+{
+    // A link's destructor may end another link: take the list first.
+    while (!DoomedLinks().empty()) {
+        std::vector<DoomedLink> links = std::move(DoomedLinks());
+        DoomedLinks().clear();
+        links.clear();
+    }
+}
 
 void DeleteLinkLater(std::unique_ptr<GattLinkBackend> link, std::shared_ptr<BluetoothBackend> backend)
 {
     if (!link)
         return;
-    GattLinkBackend *raw = link.release();
-    if (QCoreApplication::instance()) {
-        ++linksAwaitingDelete;
-        QTimer::singleShot(0, QCoreApplication::instance(), [raw, backend] {
-            --linksAwaitingDelete;
-            delete raw;
-        });
-    } else {
-        delete raw;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr) {
+        link.reset();
+        return;
     }
+    static QPointer<QCoreApplication> postRoutineOf;
+    if (postRoutineOf != app) {
+        qAddPostRoutine(DeleteDoomedLinks);
+        postRoutineOf = app;
+    }
+    DoomedLinks().push_back(DoomedLink{std::move(backend), std::move(link)});
+    QTimer::singleShot(0, app, DeleteDoomedLinks);
 }
 } // namespace
 
@@ -267,7 +294,7 @@ int32_t TwclBluetoothManager::Close()
 
 bool TwclBluetoothManager::WaitUntilLinksClosed(int timeoutMs)
 {
-    auto closed = [this] { return linksAwaitingDelete == 0 && backend_->LinksClosing() == 0; };
+    auto closed = [this] { return DoomedLinks().empty() && backend_->LinksClosing() == 0; };
     if (closed() || !QCoreApplication::instance())
         return closed();
     QEventLoop loop;
