@@ -192,14 +192,3 @@ TEST_F(ProgramLink, QuittingLeavesTheApplianceDisconnected)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareQtEnvironment();
-    TQtApplication app(argc, argv);
-    InstallProgramLook();
-    return RUN_ALL_TESTS();
-}
