@@ -42,15 +42,6 @@ void TForm1::ApplyLanguage(int language)
     SaveTraditionalRecipeButton->SetHint(text(u"Записать настройки в устройство", u"Write settings to device"));
     ReadTraditionalRecipeButton->SetHint(text(u"Читать настройки устройства", u"Read device settings"));
     ResetTraditionalRecipeButton->SetHint(text(u"Установить стандартные настройки", u"Set default settings"));
-    SpeedButton2->SetHint(text(u"Запустить рецепт на выполнение", u"Run recipe"));
-    SpeedButton1->SetHint(text(u"Остановить", u"Stop recipe"));
-    SpeedButton25->SetHint(text(u"Увеличить  масштаб", u"Zoom in"));
-    SpeedButton24->SetHint(text(u"Уменьшить  масштаб", u"Zoom out"));
-    SpeedButton20->SetHint(text(u"Показать все", u"Show all"));
-    TraditionChart->SetHint(text(u"Используйте кнопки мыши для навигации по графику",
-                                 u"Use mouse buttons to navigate the graph."));
-    TraditionChart->LeftAxis().SetTitle(text(u"Температура, град С, / Мощность, %",
-                                             u"Temperature, deg. C, / Power, %"));
 
     // Custom-recipe pages.
     SaveCustomRecipeButton->SetHint(text(u"Записать рецепты в устройство", u"Write recipes to the device"));
@@ -58,14 +49,26 @@ void TForm1::ApplyLanguage(int language)
     ResetCustomRecipeButton->SetHint(text(u"Установить стандартные рецепты", u"Set standard recipes"));
     SaveToFileCustomRecipeButton->SetHint(text(u"Записать рецепт в файл", u"Write recipe to file"));
     ReadFromFileCustomRecipeButton->SetHint(text(u"Читать рецепт из файла", u"Read recipe from file"));
-    RunRecipeButton->SetHint(text(u"Запустить рецепт на выполнение", u"Run recipe"));
-    StopRecipeButton->SetHint(text(u"Остановить", u"Stop recipe"));
-    PlusScaleButton->SetHint(text(u"Увеличить  масштаб", u"Zoom in"));
-    MinusScaleButton->SetHint(text(u"Уменьшить  масштаб", u"Zoom out"));
-    AllScaleButton->SetHint(text(u"Показать все", u"Show all"));
-    CustomChart->SetHint(text(u"Используйте кнопки мыши для навигации по графику",
-                              u"Use mouse buttons to navigate the graph."));
-    CustomChart->LeftAxis().SetTitle(text(u"Температура, град С, / Мощность, %", u"Temperature, deg. C, / Power, %"));
+
+    // Both recipe pages: run, stop, zoom and show all beside their chart.
+    struct ChartPage {
+        TSpeedButton *run, *stop, *zoomIn, *zoomOut, *showAll;
+        TChart *chart;
+    };
+    for (const ChartPage &page : {ChartPage{SpeedButton2, SpeedButton1, SpeedButton25, SpeedButton24, SpeedButton20,
+                                            TraditionChart},
+                                  ChartPage{RunRecipeButton, StopRecipeButton, PlusScaleButton, MinusScaleButton,
+                                            AllScaleButton, CustomChart}}) {
+        page.run->SetHint(text(u"Запустить рецепт на выполнение", u"Run recipe"));
+        page.stop->SetHint(text(u"Остановить", u"Stop recipe"));
+        page.zoomIn->SetHint(text(u"Увеличить  масштаб", u"Zoom in"));
+        page.zoomOut->SetHint(text(u"Уменьшить  масштаб", u"Zoom out"));
+        page.showAll->SetHint(text(u"Показать все", u"Show all"));
+        page.chart->SetHint(text(u"Используйте кнопки мыши для навигации по графику",
+                                 u"Use mouse buttons to navigate the graph."));
+        page.chart->LeftAxis().SetTitle(text(u"Температура, град С, / Мощность, %",
+                                             u"Temperature, deg. C, / Power, %"));
+    }
 
     // Step editor and the step-kind names, in the editor's item order.
     Label5->SetCaption(text(u"Мощность", u"Power"));
