@@ -23,6 +23,8 @@
 // At the end a table sets each chart figure beside the decimating painter's
 // of the same kind and recipe (median of repetitions where there are some),
 // with their ratio.
+#include "bench/window_chart.h"
+#include "platform/application.h"
 #include "platform/chart.h"
 #include "recipes/recipe_drawing.h"
 #include "recipes/recipe_records.h"
@@ -31,6 +33,8 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QProcess>
+#include <qcustomplot.h>
 
 #include <benchmark/benchmark.h>
 
@@ -49,8 +53,10 @@ namespace {
 using namespace pultara;
 using Clock = std::chrono::steady_clock;
 
-constexpr int ChartWidth = 545;
-constexpr int ChartHeight = 237;
+constexpr int ChartWidth = RecipeChartWidth;
+constexpr int ChartHeight = RecipeChartHeight;
+// The window starts in Russian; the layout is the same in English.
+constexpr int Language = 1;
 
 // ---------------------------------------------------------------------------
 // Peak memory of the process.
@@ -202,16 +208,7 @@ Case MakeCase(int index)
     return c;
 }
 
-class NullGrid : public StepGridView {
-public:
-    int RowCount() const override { return 0; }
-    std::string CellText(int, int) const override { return {}; }
-    void SetCellText(int, int, const std::string &) override {}
-    int TopRow() const override { return 0; }
-    int VisibleRowCount() const override { return 1; }
-    void SetTopRow(int) override {}
-    void SelectRow(int) override {}
-};
+using bench::NullGrid;
 
 void ReportCommon(benchmark::State &state, double fillSeconds, double paintSeconds, std::size_t points)
 {
@@ -225,20 +222,20 @@ void ReportCommon(benchmark::State &state, double fillSeconds, double paintSecon
 // ---------------------------------------------------------------------------
 // The chart control (QCustomPlot underneath), as the window uses it.
 
-// One chart with its two series, drawn from a case's records.
+// One chart with its two series, laid out as on the window, drawn from a
+// case's records.
 struct ChartUnderTest {
     explicit ChartUnderTest(const Case &c) : case_(c)
     {
         records.RecipeBlock = c.recipes;
         records.SettingsBlock = c.settings;
         chartState.WaterVolume = c.waterVolume;
-        chart.resize(ChartWidth, ChartHeight);
         TLineSeries *power = chart.AddSeries();
         TLineSeries *temperature = chart.AddSeries();
         set.CustomChart = set.TraditionChart = &chart;
         set.Recipe_1_Power_Series = set.Tradition_Recipe_Power_Series = power;
         set.Recipe_1_Temperature_Series = set.Tradition_Recipe_Temperature_Series = temperature;
-        SetUpRecipeChart(chart, *power, *temperature);
+        SetUpRecipeChart(chart, *power, *temperature, Language);
     }
 
     // Simulation into the series and show all.
@@ -334,9 +331,17 @@ void PaintDecimated(QPainter &painter, const std::vector<XY> &points, const QRec
 }
 
 // The same recipe drawn by the simulation into plain vectors and painted by
-// PaintDecimated, with the chart's colours and widths.
+// PaintDecimated, with the chart's colours and widths, into the plot area the
+// chart has for the same recipe.
 struct PainterUnderTest {
-    explicit PainterUnderTest(const Case &c) : case_(c) { chartState.WaterVolume = c.waterVolume; }
+    explicit PainterUnderTest(const Case &c) : case_(c)
+    {
+        chartState.WaterVolume = c.waterVolume;
+        ChartUnderTest layout(c);
+        layout.Fill();
+        layout.chart.PaintToImage();
+        area = layout.chart.Plot()->axisRect()->rect();
+    }
 
     void Fill()
     {
@@ -350,7 +355,6 @@ struct PainterUnderTest {
     {
         image.fill(Qt::white);
         QPainter painter(&image);
-        const QRect area(40, 8, ChartWidth - 52, ChartHeight - 70);
         painter.drawRect(area);
         const double xMax = double(chartState.ChartEndTime) + 640;
         PaintDecimated(painter, power.points, area, 0, xMax, 0, 110, QPen(QColor(0, 64, 128), 1));
@@ -363,6 +367,7 @@ struct PainterUnderTest {
     ChartState chartState;
     NullGrid grid;
     VectorSeries power, temperature;
+    QRect area;
 };
 
 // ---------------------------------------------------------------------------
@@ -575,13 +580,185 @@ private:
     std::vector<Row> rows_;
 };
 
+// ---------------------------------------------------------------------------
+// Record files: one line of figures per file.
+//
+//   --settings FILE...   the last 28 bytes of each file: a settings record,
+//                        drawn on the traditional chart;
+//   --recipes FILE...    the last 960 bytes: the four custom recipes, recipe 0
+//                        drawn on the custom chart;
+//   --runs N             runs per figure (median; default 5);
+//   --first-runs N       fresh processes for the first drawing (default 3);
+//   --language L         1 Russian (the window's start), else English.
+// Each line: FILE first=.. repaint=.. zoomin=.. zoomout=.. showall=..
+// painter=.. wheel=.. in ms of the wall clock, medians:
+//  - first: the record read (drawing, show all, paint) in a fresh process
+//    whose chart has drawn only the start records, as the window's has;
+//  - repaint: one paint of the drawn chart shown whole;
+//  - zoomin, zoomout: the zoom buttons on the chart shown whole, with their
+//    paint; showall: the show-all button on the zoomed-in chart and its paint;
+//  - painter: the decimating painter's paint of the same drawing in the same
+//    plot area;
+//  - wheel: one notch of the wheel zooming out from the chart shown whole.
+
+struct RecordOptions {
+    std::vector<std::pair<bench::RecordKind, std::string>> files;
+    int runs = 5;
+    int firstRuns = 3;
+    int language = Language;
+    // Internal: measure the first drawing of one file in this process.
+    bool firstChild = false;
+};
+
+bool IsRecordArgument(const std::string &a)
+{
+    return a == "--settings" || a == "--recipes" || a == "--first-child";
+}
+
+int ParseRecordOptions(int argc, char **argv, RecordOptions &o)
+{
+    bench::RecordKind kind = bench::RecordKind::Settings;
+    bool haveKind = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto number = [&](int &target) {
+            if (i + 1 >= argc)
+                return false;
+            target = std::atoi(argv[++i]);
+            return true;
+        };
+        if (a == "--settings" || a == "--recipes") {
+            kind = a == "--settings" ? bench::RecordKind::Settings : bench::RecordKind::Recipes;
+            haveKind = true;
+        } else if (a == "--first-child") {
+            o.firstChild = true;
+        } else if (a == "--runs") {
+            if (!number(o.runs))
+                return 2;
+        } else if (a == "--first-runs") {
+            if (!number(o.firstRuns))
+                return 2;
+        } else if (a == "--language") {
+            if (!number(o.language))
+                return 2;
+        } else if (a.rfind("--", 0) == 0 || !haveKind) {
+            std::fprintf(stderr,
+                         "usage: %s [--runs N] [--first-runs N] [--language L] --settings FILE... --recipes FILE...\n",
+                         argv[0]);
+            return 2;
+        } else {
+            o.files.emplace_back(kind, a);
+        }
+    }
+    o.runs = std::max(1, o.runs);
+    o.firstRuns = std::max(0, o.firstRuns);
+    return 0;
+}
+
+const char *KindArgument(bench::RecordKind kind)
+{
+    return kind == bench::RecordKind::Settings ? "--settings" : "--recipes";
+}
+
+// In a fresh process: the chart as the window's after start, then the record
+// read. Prints the wall-clock milliseconds.
+int FirstDrawingChild(const RecordOptions &o)
+{
+    if (o.files.size() != 1)
+        return 2;
+    const auto [kind, path] = o.files.front();
+    std::string error;
+    const auto records = bench::ReadRecordFile(path, kind, error);
+    if (!records) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    bench::WindowChart chart(o.language);
+    chart.Draw(bench::StartRecords(kind));
+    chart.ShowAll();
+    std::printf("%.3f\n", chart.TimeFirstDrawing(*records).wallMs);
+    return 0;
+}
+
+// The first drawing of `path`, median over fresh processes (-1 when none ran).
+double FirstDrawingInFreshProcesses(const RecordOptions &o, bench::RecordKind kind, const std::string &path)
+{
+    std::vector<double> times;
+    for (int run = 0; run < o.firstRuns; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--first-child"), QStringLiteral("--language"), QString::number(o.language),
+                     QString::fromLatin1(KindArgument(kind)), QString::fromStdString(path)});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            continue;
+        bool ok = false;
+        const double ms = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+        if (ok)
+            times.push_back(ms);
+    }
+    return times.empty() ? -1 : bench::Median(times);
+}
+
+int RunRecordFiles(const RecordOptions &o)
+{
+    int status = 0;
+    for (const auto &[kind, path] : o.files) {
+        std::string error;
+        const auto records = bench::ReadRecordFile(path, kind, error);
+        if (!records) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            status = 1;
+            continue;
+        }
+        const double first = FirstDrawingInFreshProcesses(o, kind, path);
+        bench::WindowChart chart(o.language);
+        chart.Draw(bench::StartRecords(kind));
+        chart.ShowAll();
+        chart.Draw(*records);
+        chart.ShowAll();
+        std::vector<double> repaint, zoomIn, zoomOut, showAll, wheel, painter;
+        for (int run = 0; run < o.runs; ++run) {
+            chart.ShowAll();
+            repaint.push_back(chart.TimeRepaint().wallMs);
+            zoomIn.push_back(chart.TimeZoomIn().wallMs);
+            zoomOut.push_back(chart.TimeZoomOut().wallMs);
+            showAll.push_back(chart.TimeShowAll().wallMs);
+            wheel.push_back(chart.TimeWheelOut().wallMs);
+        }
+        chart.ShowAll();
+        bench::DecimatingPainter reference(*records, chart);
+        reference.Fill();
+        QImage image(chart.chart.size(), QImage::Format_ARGB32_Premultiplied);
+        reference.Paint(image);
+        for (int run = 0; run < o.runs; ++run)
+            painter.push_back(reference.TimeRepaint(image).wallMs);
+        std::printf("%s first=%.1f repaint=%.1f zoomin=%.1f zoomout=%.1f showall=%.1f painter=%.1f wheel=%.1f\n",
+                    path.c_str(), first, bench::Median(repaint), bench::Median(zoomIn), bench::Median(zoomOut),
+                    bench::Median(showAll), bench::Median(painter), bench::Median(wheel));
+        std::fflush(stdout);
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareQtEnvironment();
     QApplication app(argc, argv);
+    // The program's font, as the window has it.
+    InstallProgramLook();
+
+    if (std::any_of(argv + 1, argv + argc, [](const char *a) { return IsRecordArgument(a); })) {
+        RecordOptions options;
+        if (const int bad = ParseRecordOptions(argc, argv, options))
+            return bad;
+        return options.firstChild ? FirstDrawingChild(options) : RunRecordFiles(options);
+    }
+
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -251,7 +251,8 @@ void TForm1::BuildTraditionalPage()
     Tradition_Recipe_Power_Series = TraditionChart->AddSeries(QStringLiteral("Tradition_Recipe_Power_Series"));
     Tradition_Recipe_Temperature_Series =
         TraditionChart->AddSeries(QStringLiteral("Tradition_Recipe_Temperature_Series"));
-    pultara::SetUpRecipeChart(*TraditionChart, *Tradition_Recipe_Power_Series, *Tradition_Recipe_Temperature_Series);
+    pultara::SetUpRecipeChart(*TraditionChart, *Tradition_Recipe_Power_Series, *Tradition_Recipe_Temperature_Series,
+                              UiLanguage);
 
     TraditionRecipeGrid = Place<TAdvStringGrid>(p, "TraditionRecipeGrid", 16, 303, 397, 180);
     TraditionRecipeGrid->SetColCount(2);
@@ -327,7 +328,7 @@ void TForm1::BuildCustomPanel()
     CustomChart = Place<TChart>(p, "CustomChart", 16, 25, 545, 237);
     Recipe_1_Power_Series = CustomChart->AddSeries(QStringLiteral("Recipe_1_Power_Series"));
     Recipe_1_Temperature_Series = CustomChart->AddSeries(QStringLiteral("Recipe_1_Temperature_Series"));
-    pultara::SetUpRecipeChart(*CustomChart, *Recipe_1_Power_Series, *Recipe_1_Temperature_Series);
+    pultara::SetUpRecipeChart(*CustomChart, *Recipe_1_Power_Series, *Recipe_1_Temperature_Series, UiLanguage);
 
     SpeedButton18 = PlaceSpeedButton(p, "SpeedButton18", 20, 264, Glyph::InsertStep, false);
     SpeedButton18->SetHint(QStringLiteral("Вставить шаг"));

@@ -64,10 +64,7 @@ void TForm1::ApplyLanguage(int language)
         page.zoomIn->SetHint(text(u"Увеличить  масштаб", u"Zoom in"));
         page.zoomOut->SetHint(text(u"Уменьшить  масштаб", u"Zoom out"));
         page.showAll->SetHint(text(u"Показать все", u"Show all"));
-        page.chart->SetHint(text(u"Используйте кнопки мыши для навигации по графику",
-                                 u"Use mouse buttons to navigate the graph."));
-        page.chart->LeftAxis().SetTitle(text(u"Температура, град С, / Мощность, %",
-                                             u"Temperature, deg. C, / Power, %"));
+        pultara::SetRecipeChartTexts(*page.chart, language);
     }
 
     // Step editor and the step-kind names, in the editor's item order.

@@ -27,8 +27,9 @@ protected:
         set.CustomChart = customChart;
         set.Recipe_1_Power_Series = customChart->AddSeries();
         set.Recipe_1_Temperature_Series = customChart->AddSeries();
-        SetUpRecipeChart(*traditionChart, *set.Tradition_Recipe_Power_Series, *set.Tradition_Recipe_Temperature_Series);
-        SetUpRecipeChart(*customChart, *set.Recipe_1_Power_Series, *set.Recipe_1_Temperature_Series);
+        SetUpRecipeChart(*traditionChart, *set.Tradition_Recipe_Power_Series, *set.Tradition_Recipe_Temperature_Series,
+                         Language);
+        SetUpRecipeChart(*customChart, *set.Recipe_1_Power_Series, *set.Recipe_1_Temperature_Series, Language);
     }
 
     void ShowWindow()
@@ -37,6 +38,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
+    // The window's language at start (Russian).
+    static constexpr int Language = 1;
     QWidget window;
     TChart *traditionChart = nullptr;
     TChart *customChart = nullptr;

@@ -1,7 +1,11 @@
 #include "recipes/window/recipe_charts.h"
 
+#include "platform/application.h"
+
 #include <QColor>
+#include <QFont>
 #include <QString>
+#include <qcustomplot.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -41,8 +45,29 @@ void ChartSeriesSink::Reserve(std::int64_t points)
     series_.ReserveMore(points);
 }
 
-void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temperatureSeries)
+void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temperatureSeries, int language)
 {
+    chart.resize(RecipeChartWidth, RecipeChartHeight);
+    // The axes took the font the chart had when it was made, with nothing of
+    // it marked as set, so that they (and the value marks) were painted in the
+    // font of whatever they were painted on (on the window the application's).
+    // Give them the program's font outright, so that a chart made anywhere,
+    // in any program, is laid out and painted alike. (An axis ignores a font
+    // that compares equal to its own, whatever is marked as set: hence
+    // another size first.)
+    const QFont font = PixelFont(QStringLiteral("Tahoma"), 11);
+    QFont other = font;
+    other.setPixelSize(font.pixelSize() + 1);
+    chart.setFont(font);
+    chart.Plot()->setFont(font); // the value marks' font
+    for (QCPAxis *axis : chart.Plot()->axisRect()->axes()) {
+        for (const QFont &f : {other, font}) {
+            axis->setLabelFont(f);
+            axis->setSelectedLabelFont(f);
+            axis->setTickLabelFont(f);
+            axis->setSelectedTickLabelFont(f);
+        }
+    }
     chart.SetBottomLabelsFromPoints(true);
     chart.BottomAxis().SetMinMax(0, 25000);
     chart.LeftAxis().SetMinMax(0, 110);
@@ -53,6 +78,15 @@ void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temp
     temperatureSeries.SetColor(QColor(128, 128, 0));
     temperatureSeries.SetLineWidth(3);
     temperatureSeries.SetMarksVisible(true);
+    SetRecipeChartTexts(chart, language);
+}
+
+void SetRecipeChartTexts(TChart &chart, int language)
+{
+    const bool russian = language == 1;
+    auto text = [russian](const char16_t *ru, const char16_t *en) { return QString::fromUtf16(russian ? ru : en); };
+    chart.SetHint(text(u"Используйте кнопки мыши для навигации по графику", u"Use mouse buttons to navigate the graph."));
+    chart.LeftAxis().SetTitle(text(u"Температура, град С, / Мощность, %", u"Temperature, deg. C, / Power, %"));
 }
 
 void ShowWholeRecipe(TChart &chart, std::int64_t chartEndTime)

@@ -47,10 +47,22 @@ private:
     std::size_t pending_ = 0;
 };
 
-// The look both recipe charts share: bottom axis 0..25000 labelled by the
-// points (vertical), left axis 0..110 by 20, power line RGB(0, 64, 128) thin,
-// temperature line olive, 3 pixels, each point showing its value.
-void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temperatureSeries);
+// The size of both recipe charts on the window.
+constexpr int RecipeChartWidth = 545;
+constexpr int RecipeChartHeight = 237;
+
+// A recipe chart exactly as the main window lays it out, for both charts of
+// the window and for the benchmarks (whose figures hold only for the window's
+// layout): 545 x 237 pixels; the program's font (Tahoma 11 px) on the chart,
+// its axis titles and tick labels; bottom axis 0..25000 labelled by the points
+// (vertical), left axis 0..110 by 20; power line RGB(0, 64, 128) thin,
+// temperature line olive, 3 pixels, each point showing its value; the texts of
+// `language` (SetRecipeChartTexts).
+void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temperatureSeries, int language);
+
+// The texts of a recipe chart in `language` (1 Russian, any other English):
+// the left axis title and the hint.
+void SetRecipeChartTexts(TChart &chart, int language);
 
 // Show all: bottom axis 0..ChartEndTime + 640, left axis 0..110, each pair of
 // writes ordered so that the axis never refuses one.
