@@ -10,7 +10,11 @@
 // and three traditional records whose pulses once froze the window for
 // seconds at each repaint (thousands of pulses whose pauses cool the water
 // far below the chart, and pulses long enough to fill the square-wave
-// allowance).
+// allowance); and the record files of bench/records (repaint only).
+//
+// The chart is laid out as on the window (SetUpRecipeChart: size, font, axis
+// title); the painter paints into the plot area the chart has for the same
+// recipe.
 //
 // Benchmarks, each reporting its time, the share spent filling and painting,
 // the points drawn (both series) and the process's peak resident memory while
@@ -42,6 +46,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <typeinfo>
 #include <map>
@@ -115,11 +120,55 @@ void SetTraditionalPulses(Case &c, std::uint32_t count, std::uint32_t duration, 
     SetSettingsField(c.settings, SettingsField::PulsePause, pause);
 }
 
+// The record files of bench/records (or of $PULTARA_BENCH_RECORDS), cases
+// RecordCaseBase and up: repainted in the table beside the painter.
+constexpr int RecordCaseBase = 100;
+struct RecordCase {
+    std::string name;
+    bench::Records records;
+};
+std::vector<RecordCase> &RecordCases()
+{
+    static std::vector<RecordCase> cases;
+    return cases;
+}
+
+void LoadRecordCases()
+{
+    namespace fs = std::filesystem;
+    const QByteArray fromEnvironment = qgetenv("PULTARA_BENCH_RECORDS");
+    const fs::path dir = fromEnvironment.isEmpty() ? fs::path(PULTARA_SOURCE_DIR) / "bench" / "records"
+                                                   : fs::path(fromEnvironment.toStdString());
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(dir, error))
+        if (entry.path().extension() == ".settings" || entry.path().extension() == ".recipes")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &file : files) {
+        const auto kind =
+            file.extension() == ".settings" ? bench::RecordKind::Settings : bench::RecordKind::Recipes;
+        std::string message;
+        if (const auto records = bench::ReadRecordFile(file.string(), kind, message))
+            RecordCases().push_back({file.filename().string(), *records});
+        else
+            std::fprintf(stderr, "%s\n", message.c_str());
+    }
+}
+
 Case MakeCase(int index)
 {
     Case c;
     LoadDefaultCustomRecipes(c.recipes);
     c.settings = StartSettingsBlock();
+    if (index >= RecordCaseBase && index - RecordCaseBase < int(RecordCases().size())) {
+        const RecordCase &record = RecordCases()[std::size_t(index - RecordCaseBase)];
+        c.name = record.name.c_str();
+        c.traditional = record.records.kind == bench::RecordKind::Settings;
+        c.settings = record.records.settings;
+        c.recipes = record.records.recipes;
+        return c;
+    }
     const auto fillSlots = [&](const RecipeStep &a, const RecipeStep &b) {
         for (int recipe = 0; recipe < CustomRecipeCount; ++recipe)
             for (int slot = 0; slot < RecipeStepSlots; ++slot)
@@ -581,7 +630,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Record files: one line of figures per file.
+// Record files given on the command line: one line of figures per file.
 //
 //   --settings FILE...   the last 28 bytes of each file: a settings record,
 //                        drawn on the traditional chart;
@@ -759,6 +808,16 @@ int main(int argc, char **argv)
         return options.firstChild ? FirstDrawingChild(options) : RunRecordFiles(options);
     }
 
+    // The record files: repainted beside the painter.
+    LoadRecordCases();
+    for (int i = 0; i < int(RecordCases().size()); ++i) {
+        benchmark::RegisterBenchmark("BM_Repaint_Chart", BM_Repaint_Chart)
+            ->Arg(RecordCaseBase + i)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Repaint_DecimatingPainter", BM_Repaint_DecimatingPainter)
+            ->Arg(RecordCaseBase + i)
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

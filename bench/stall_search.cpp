@@ -372,7 +372,8 @@ int main(int argc, char **argv)
             from.push_back(next());
         else {
             std::fprintf(stderr,
-                         "usage: %s --minutes N [--custom] [--out DIR] [--keep K] [--seed S] [--language L] [--from FILE]...\n",
+                         "usage: %s --minutes N [--custom] [--out DIR] [--keep K] [--seed S] [--language L]"
+                         " [--from FILE]...\n",
                          argv[0]);
             return 2;
         }

@@ -85,8 +85,11 @@ void SetRecipeChartTexts(TChart &chart, int language)
 {
     const bool russian = language == 1;
     auto text = [russian](const char16_t *ru, const char16_t *en) { return QString::fromUtf16(russian ? ru : en); };
-    chart.SetHint(text(u"Используйте кнопки мыши для навигации по графику", u"Use mouse buttons to navigate the graph."));
-    chart.LeftAxis().SetTitle(text(u"Температура, град С, / Мощность, %", u"Temperature, deg. C, / Power, %"));
+    chart.SetHint(text(u"Используйте кнопки мыши для навигации по графику",
+                       u"Use mouse buttons to navigate the graph."));
+    // The English title's C is a Latin letter.
+    chart.LeftAxis().SetTitle(text(u"Температура, град С, / Мощность, %",
+                                   u"Temperature, deg. C, / Power, %"));
 }
 
 void ShowWholeRecipe(TChart &chart, std::int64_t chartEndTime)
