@@ -316,9 +316,7 @@ struct ChartUnderTest {
 // ---------------------------------------------------------------------------
 // Reference: points in plain vectors, painted by min/max per pixel column.
 
-struct XY {
-    double x, y;
-};
+using XY = bench::DecimatingPainter::XY;
 
 class VectorSeries : public SeriesSink {
 public:
@@ -332,52 +330,6 @@ public:
             points.reserve(std::max(wanted, 2 * points.capacity()));
     }
 };
-
-void PaintDecimated(QPainter &painter, const std::vector<XY> &points, const QRect &area, double xMin, double xMax,
-                    double yMin, double yMax, const QPen &pen)
-{
-    if (points.empty() || xMax <= xMin || yMax <= yMin)
-        return;
-    const double sx = area.width() / (xMax - xMin);
-    const double sy = area.height() / (yMax - yMin);
-    const auto px = [&](double x) { return area.left() + (x - xMin) * sx; };
-    const auto py = [&](double y) { return area.bottom() - (y - yMin) * sy; };
-    auto first = std::lower_bound(points.begin(), points.end(), xMin, [](const XY &p, double x) { return p.x < x; });
-    if (first != points.begin())
-        --first;
-    auto last = std::upper_bound(first, points.end(), xMax, [](double x, const XY &p) { return x < p.x; });
-    if (last != points.end())
-        ++last;
-
-    QPolygonF line;
-    line.reserve(4 * area.width() + 8);
-    long column = std::lround(std::floor(px(first->x)));
-    double lo = py(first->y), hi = lo, in = lo, out = lo;
-    const auto flush = [&]() {
-        line.append(QPointF(column, in));
-        if (lo != in)
-            line.append(QPointF(column, lo));
-        if (hi != lo)
-            line.append(QPointF(column, hi));
-        if (out != hi)
-            line.append(QPointF(column, out));
-    };
-    for (auto it = first + 1; it != last; ++it) {
-        const long c = std::lround(std::floor(px(it->x)));
-        const double y = py(it->y);
-        if (c != column) {
-            flush();
-            column = c;
-            lo = hi = in = y;
-        }
-        lo = std::min(lo, y);
-        hi = std::max(hi, y);
-        out = y;
-    }
-    flush();
-    painter.setPen(pen);
-    painter.drawPolyline(line);
-}
 
 // The same recipe drawn by the simulation into plain vectors and painted by
 // PaintDecimated, with the chart's colours and widths, into the plot area the
@@ -406,8 +358,8 @@ struct PainterUnderTest {
         QPainter painter(&image);
         painter.drawRect(area);
         const double xMax = double(chartState.ChartEndTime) + 640;
-        PaintDecimated(painter, power.points, area, 0, xMax, 0, 110, QPen(QColor(0, 64, 128), 1));
-        PaintDecimated(painter, temperature.points, area, 0, xMax, 0, 110, QPen(QColor(128, 128, 0), 3));
+        bench::PaintDecimated(painter, power.points, area, 0, xMax, 0, 110, QPen(QColor(0, 64, 128), 1));
+        bench::PaintDecimated(painter, temperature.points, area, 0, xMax, 0, 110, QPen(QColor(128, 128, 0), 3));
     }
 
     std::size_t Points() const { return power.points.size() + temperature.points.size(); }

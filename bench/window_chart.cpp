@@ -221,8 +221,6 @@ void DecimatingPainter::Fill()
         DrawTraditionalChart(state_, records_.settings, power_, temperature_);
 }
 
-namespace {
-
 void PaintDecimated(QPainter &painter, const std::vector<DecimatingPainter::XY> &points, const QRect &area,
                     double xMin, double xMax, double yMin, double yMax, const QPen &pen)
 {
@@ -278,8 +276,6 @@ void PaintDecimated(QPainter &painter, const std::vector<DecimatingPainter::XY> 
     for (qsizetype start = 0; start + 1 < line.size(); start += Piece)
         painter.drawPolyline(line.constData() + start, int(std::min(Piece + 1, line.size() - start)));
 }
-
-} // namespace
 
 void DecimatingPainter::Paint(QImage &image)
 {

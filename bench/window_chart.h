@@ -12,6 +12,8 @@
 #include "recipes/window/recipe_charts.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPen>
 #include <QRect>
 
 #include <cstdint>
@@ -142,6 +144,12 @@ private:
     QRect area_;
     double xMin_ = 0, xMax_ = 1, yMin_ = 0, yMax_ = 110;
 };
+
+// Paints `points` (ascending x) as a line through what each pixel column of
+// `area` shows (the first, lowest, highest and last height in the column)
+// for the axes' ranges given; the decimating painter's way.
+void PaintDecimated(QPainter &painter, const std::vector<DecimatingPainter::XY> &points, const QRect &area,
+                    double xMin, double xMax, double yMin, double yMax, const QPen &pen);
 
 // The median of a list of figures (0 for none).
 double Median(std::vector<double> values);
