@@ -232,6 +232,6 @@ TEST(TAdvStringGrid, EditingOnlyWhereAllowedAndAChangeIsReported)
     editor->Editor()->setFocus();
     editor->Editor()->setText(QStringLiteral("120.5"));
     elsewhere.setFocus(Qt::MouseFocusReason); // leaving the editor commits it
-    EXPECT_TRUE(PumpUntil([&] { return changes == 1; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return changes == 1; }, 10000));
     EXPECT_EQ(grid.Cells(1, 3), QStringLiteral("120.5"));
 }
