@@ -329,13 +329,6 @@ void TAdvStringGrid::HideColumn(int col)
     setColumnHidden(col, true);
 }
 
-void TAdvStringGrid::UnHideColumn(int col)
-{
-    setColumnHidden(col, false);
-    if (colWidths_.count(col))
-        setColumnWidth(col, colWidths_[col]);
-}
-
 bool TAdvStringGrid::IsHiddenColumn(int col) const
 {
     return isColumnHidden(col);
@@ -428,11 +421,6 @@ bool TAdvStringGrid::TrySelect(int col, int row, bool byUser)
 bool TAdvStringGrid::SetRow(int row)
 {
     return TrySelect(col_, row, false);
-}
-
-bool TAdvStringGrid::SetCol(int col)
-{
-    return TrySelect(col, row_, false);
 }
 
 void TAdvStringGrid::SelectRows(int row, int count)

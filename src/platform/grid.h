@@ -78,7 +78,6 @@ public:
     int DefaultRowHeight() const { return rowHeight_; }
     void SetDefaultRowHeight(int height);
     void HideColumn(int col);
-    void UnHideColumn(int col);
     bool IsHiddenColumn(int col) const;
 
     void SetRowSelect(bool rowSelect);
@@ -96,7 +95,6 @@ public:
     // Moves the current cell by program, asking OnSelectCell first (an
     // exception from it reaches the caller). Returns whether it moved.
     bool SetRow(int row);
-    bool SetCol(int col);
     bool SetRowEx(int row) { return SetRow(row); }
     // Makes `row` current and selects `count` rows from it, raising nothing.
     void SelectRows(int row, int count);

@@ -76,7 +76,6 @@ TEST_F(RecipesPageTest, TraditionalPageAtStartInTheUsersDecimalSeparator)
         EXPECT_EQ(GridTexts(), (std::array<std::string, 9>{"100", "30", "94", "90" + p + "00", "70", "1" + p + "08",
                                                            "4", "2" + p + "00", "45"}));
         EXPECT_EQ(BarPositions(), (std::array<int, 6>{100, 30, 94, 70, 4, 45}));
-        EXPECT_FALSE(Form1->UpdatingControls);
         EXPECT_FALSE(Form1->TraditionalEditor->UpdatingControls);
         EXPECT_FALSE(Form1->Records.TraditionalModified);
         pultara::app::EndProgram();
@@ -185,7 +184,7 @@ TEST_F(RecipesPageTest, AUsersTrackBarMoveStoresAllSixBarsAndMarksModified)
     EXPECT_EQ(Field(SettingsField::Stage2Power), 35u) << "the program's own move stores nothing";
     EXPECT_EQ(Field(SettingsField::CookingTemperature), 100u);
     EXPECT_FALSE(Form1->Records.TraditionalModified);
-    EXPECT_FALSE(Form1->UpdatingControls);
+    EXPECT_FALSE(Form1->TraditionalEditor->UpdatingControls);
 
     // The user moves the pulse count bar.
     const double endBefore = LastX(Form1->Tradition_Recipe_Power_Series);

@@ -582,7 +582,6 @@ int BluezBackend::OpenRadios()
     for (const QBluetoothHostInfo &host : QBluetoothLocalDevice::allDevices()) {
         Radio radio;
         radio.Address = host.address();
-        radio.Name = host.name();
         radios_.push_back(std::move(radio));
     }
     return int(radios_.size());
@@ -600,13 +599,6 @@ bool BluezBackend::RadioAvailable(int radio)
         return false;
     QBluetoothLocalDevice device(radios_[std::size_t(radio)].Address);
     return device.isValid() && device.hostMode() != QBluetoothLocalDevice::HostPoweredOff;
-}
-
-QString BluezBackend::RadioName(int radio)
-{
-    if (radio < 0 || radio >= int(radios_.size()))
-        return {};
-    return radios_[std::size_t(radio)].Name;
 }
 
 std::int32_t BluezBackend::StartDiscovery(int radio, int timeoutMs, DiscoveryCallbacks callbacks)

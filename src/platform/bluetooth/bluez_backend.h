@@ -32,7 +32,6 @@ public:
     int OpenRadios() override;
     void CloseRadios() override;
     bool RadioAvailable(int radio) override;
-    QString RadioName(int radio) override;
     std::int32_t StartDiscovery(int radio, int timeoutMs, DiscoveryCallbacks callbacks) override;
     void StopDiscovery(int radio) override;
     std::int32_t RemoteName(int radio, TwclBluetoothAddress address, QString &name) override;
@@ -44,7 +43,6 @@ public:
 private:
     struct Radio {
         QBluetoothAddress Address;
-        QString Name;
         QPointer<QBluetoothDeviceDiscoveryAgent> Agent;
         DiscoveryCallbacks Callbacks;
         QHash<quint64, QBluetoothDeviceInfo> Devices;
