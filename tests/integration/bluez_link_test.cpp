@@ -356,6 +356,7 @@ TEST_F(BluezLink, WithApplianceTheWritesOfABlockStayApartWhenBlueZAnswersSlowly)
         std::printf("gaps (ms): %s\n", gaps.c_str());
         QTest::qWait(100);
     }
+    control.call("SetWriteAnswerDelay", 0u, 0u, 0u);
     manager.Close();
     QTest::qWait(200);
 }
@@ -396,6 +397,7 @@ TEST_F(BluezLink, WithApplianceNothingOfTheCallerRunsWhileItWritesABlock)
     EXPECT_EQ(received[0], 0x17);
     EXPECT_EQ(received[20], 0x12);
     EXPECT_GT(pollTicks, ticksBefore);
+    control.call("SetWriteAnswerDelay", 0u, 0u, 0u);
     manager.Close();
     QTest::qWait(200);
 }

@@ -24,7 +24,7 @@ FramesSeen() -> ay (command codes of the good frames the appliance took),
 Frames() -> aay (those frames, whole), Settings() -> ay and Recipes() -> ay
 (the records the appliance holds), SetSettings(ay) and SetRecipes(ay) (as if
 changed at the appliance), Restore() (the appliance as at start: its own
-records, status and mode, no frames seen).
+records, status and mode, no frames seen, BlueZ answering at once).
 SetWriteAnswerDelay(low_ms, high_ms, share) holds the answer to a WriteValue
 of 0xFFE1 back, as a busy bluetoothd does: for share percent of the writes,
 for low..high ms each (drawn from a fixed seed); the write itself is taken as
@@ -416,6 +416,8 @@ def control_writes(_mock):
 
 def control_restore(_mock):
     _sim.appliance = sim_appliance.Appliance(_sim.initial_mode)
+    _sim.write_answer_delay = (0, 0, 0)
+    _sim.notify_in_block = None
 
 
 def load(mock, parameters):
