@@ -388,9 +388,11 @@ public:
         // once. The wait runs no event loop either: nothing of the program
         // (no timer, no notification) runs during a write, as on the platform
         // the program was written for.
-        if (entry->BluezPath.isNull())
+        if (!entry->BluezPathLooked) {
             entry->BluezPath = FindCharacteristicPath(adapter_, device_, entry->Service->serviceUuid(),
                                                       entry->Characteristic.uuid());
+            entry->BluezPathLooked = true;
+        }
         if (entry->BluezPath.isEmpty()) {
             // Not found in BlueZ's tree: Qt's queue, given one turn of the
             // event loop to pass the write before on.
@@ -428,7 +430,8 @@ private:
         std::uint16_t ServiceHandle = 0;
         std::uint16_t Handle = 0;
         bool NotificationsOn = false;
-        QString BluezPath; // its object in BlueZ; null until looked up, empty when not found
+        QString BluezPath;            // its object in BlueZ, empty when not found
+        bool BluezPathLooked = false; // BluezPath has been looked up
     };
     struct Op {
         enum Kind { DescriptorWrite, CharacteristicWrite } OpKind;
@@ -502,7 +505,7 @@ private:
             records.push_back(r);
             CharEntry &entry = characteristics_[r.Handle];
             const bool on = entry.NotificationsOn && entry.Characteristic == c;
-            entry = CharEntry{service, c, serviceHandle, r.Handle, on, QString()};
+            entry = CharEntry{service, c, serviceHandle, r.Handle, on, QString(), false};
         }
         return records;
     }
