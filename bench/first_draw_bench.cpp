@@ -14,9 +14,13 @@
 // Each run is a process of its own: the chart is set up and drawn once with
 // the start records and painted (as the window does at start), then the case
 // is drawn (the drawing and show all: `fill`) and painted once (`paint`).
+// Then the case is drawn again five times into the series that hold it
+// (`redraw`: the median of those, drawing and show all, no paint).
 // Printed per case, medians of the runs, times in ms:
-//   CASE first=.. fill=.. paint=.. faults=.. points=..
-// where first = fill + paint and faults counts the page faults of the fill.
+//   CASE first=.. fill=.. paint=.. redraw=.. first_cpu=.. faults=.. points=..
+// where first = fill + paint, first_cpu the processor time of the two (the
+// figure to compare on a busy machine) and faults counts the page faults of
+// the fill.
 #include "platform/chart.h"
 #include "recipes/recipe_drawing.h"
 #include "recipes/recipe_records.h"
@@ -27,6 +31,7 @@
 #include <QImage>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +120,15 @@ long PageFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
+// CPU time of this thread (user and system), ms: on a busy machine the
+// wall-clock figures include the waits for a processor, this does not.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double Ms(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
@@ -156,6 +170,7 @@ int RunOnce(const std::string &name)
     records.RecipeBlock = c.recipes;
     records.SettingsBlock = c.settings;
     const long faults0 = PageFaults();
+    const double cpu0 = CpuMs();
     const auto t0 = Clock::now();
     if (c.traditional)
         charts.DrawTraditionalChart();
@@ -166,7 +181,22 @@ int RunOnce(const std::string &name)
     const long faults1 = PageFaults();
     chart.PaintTo(image);
     const auto t2 = Clock::now();
-    std::printf("%.3f %.3f %ld %d\n", Ms(t0, t1), Ms(t1, t2), faults1 - faults0, power->Count() + temperature->Count());
+    const double cpu = CpuMs() - cpu0;
+
+    // Redraws of the same record into the series that now hold it.
+    std::vector<double> redraws;
+    for (int i = 0; i < 5; ++i) {
+        const auto r0 = Clock::now();
+        if (c.traditional)
+            charts.DrawTraditionalChart();
+        else
+            charts.DrawCustomRecipeChart(0);
+        charts.AllScaleButtonClick(chart);
+        redraws.push_back(Ms(r0, Clock::now()));
+    }
+    std::sort(redraws.begin(), redraws.end());
+    std::printf("%.3f %.3f %ld %d %.3f %.3f\n", Ms(t0, t1), Ms(t1, t2), faults1 - faults0,
+                power->Count() + temperature->Count(), redraws[redraws.size() / 2], cpu);
     return 0;
 }
 
@@ -218,16 +248,16 @@ int main(int argc, char **argv)
     const std::string program = length > 0 ? std::string(exe, std::size_t(length)) : std::string(argv[0]);
     int status = 0;
     for (const std::string &name : cases) {
-        std::vector<double> fill, paint, first, faults;
+        std::vector<double> fill, paint, first, faults, redraw, cpu;
         double points = 0;
         for (int run = 0; run < runs; ++run) {
             const std::string command = Quoted(program) + " --once " + Quoted(name);
             FILE *pipe = popen(command.c_str(), "r");
-            double f = 0, p = 0, n = 0;
+            double f = 0, p = 0, n = 0, r = 0, c = 0;
             long flt = 0;
-            const int read = pipe ? std::fscanf(pipe, "%lf %lf %ld %lf", &f, &p, &flt, &n) : 0;
+            const int read = pipe ? std::fscanf(pipe, "%lf %lf %ld %lf %lf %lf", &f, &p, &flt, &n, &r, &c) : 0;
             const int rc = pipe ? pclose(pipe) : -1;
-            if (read != 4 || rc != 0) {
+            if (read != 6 || rc != 0) {
                 std::fprintf(stderr, "%s: run failed\n", name.c_str());
                 status = 1;
                 break;
@@ -236,12 +266,16 @@ int main(int argc, char **argv)
             paint.push_back(p);
             first.push_back(f + p);
             faults.push_back(double(flt));
+            redraw.push_back(r);
+            cpu.push_back(c);
             points = n;
         }
         if (first.empty())
             continue;
-        std::printf("%s first=%.1f fill=%.1f paint=%.1f faults=%.0f points=%.0f (max first=%.1f, %d runs)\n",
-                    name.c_str(), Median(first), Median(fill), Median(paint), Median(faults), points,
+        std::printf("%s first=%.1f fill=%.1f paint=%.1f redraw=%.2f first_cpu=%.1f faults=%.0f points=%.0f "
+                    "(max first=%.1f, %d runs)\n",
+                    name.c_str(), Median(first), Median(fill), Median(paint), Median(redraw), Median(cpu), Median(faults),
+                    points,
                     *std::max_element(first.begin(), first.end()), int(first.size()));
         std::fflush(stdout);
     }

@@ -28,7 +28,17 @@ std::int64_t TruncToInt(long double value)
         return INT64_MAX;
     if (!(value > -9.0e18L))
         return INT64_MIN;
-    return static_cast<std::int64_t>(value); // truncates toward zero
+    // Rounded in the current rounding mode, then moved one toward zero where
+    // that went past the value: truncation without a plain conversion's
+    // switch of the x87 rounding mode, which costs more than the rest of a
+    // step (a drawing of 65535 pulses makes hundreds of thousands of these).
+    std::int64_t n = std::llrintl(value);
+    const long double back = static_cast<long double>(n); // exact: 64-bit significand
+    if (value >= 0 && back > value)
+        --n;
+    else if (value < 0 && back < value)
+        ++n;
+    return n;
 }
 
 // Whole seconds to bring C x (target - from) joules at d watts: trunc(|Q / d|).
