@@ -93,8 +93,9 @@ int CreateIn(const QByteArray &folder, QByteArray &name)
     }
 }
 
-// Writes all of `bytes` from `offset` on; false, with errno set, at the
-// first write that fails.
+// Writes the `size` bytes at `data`, at the file's position or, given an
+// `offset`, from there on; false, with errno set, at the first write that
+// fails.
 bool WriteAll(int fd, const char *data, qsizetype size, off_t offset = -1)
 {
     while (size > 0) {
@@ -116,8 +117,8 @@ bool WriteAll(int fd, const char *data, qsizetype size, off_t offset = -1)
     return true;
 }
 
-// The content of the regular file `name` when it can be read and is small
-// enough to be kept for putting back; else nothing.
+// Reads the regular file `name` into `old`; false where it cannot be read
+// whole or is too large to be kept for putting back.
 bool ReadOld(const QByteArray &name, const struct stat &existing, QByteArray &old)
 {
     constexpr off_t keptAtMost = 16 * 1024 * 1024;
@@ -166,8 +167,9 @@ void WriteInPlace(Descriptor &fd, const QByteArray &name, const struct stat &exi
         && ::fsync(fd.get()) == 0 && fd.Close())
         return;
     const int error = errno;
-    if (canPutBack && fd.get() >= 0 && WriteAll(fd.get(), old.constData(), old.size(), 0))
-        (void)(::ftruncate(fd.get(), off_t(old.size())) == 0 && ::fsync(fd.get()) == 0);
+    if (canPutBack && fd.get() >= 0 && WriteAll(fd.get(), old.constData(), old.size(), 0)
+        && ::ftruncate(fd.get(), off_t(old.size())) == 0)
+        ::fsync(fd.get());
     throw FileError("Cannot write file", path, error);
 }
 
