@@ -2,9 +2,10 @@
 // (the step grid's six columns, the hidden ones included) and loaded from
 // one, and the recipe and its tab named after the file.
 //
-// A save writes a temporary file beside the chosen one and renames it over
-// it only once it is complete, so a failed write leaves an existing file
-// whole. A load checks every step field it will store before it changes
+// A save writes the file as writing it in place would (links followed, a
+// file the user may not write refused), but through a new file in the same
+// folder that is renamed over it only once it is complete, so a failed write
+// leaves an existing file whole. A load checks every step field it will store before it changes
 // anything: a file with a field that is no integer is refused as a whole.
 #include "app/BV_pu_main.h"
 
