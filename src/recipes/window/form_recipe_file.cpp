@@ -63,7 +63,10 @@ QByteArray ReadWholeFile(const QString &path)
 
 // The rows a load puts into the grid: only the first 28 lines can ever show
 // or be stored (the rows are rebuilt from the record right after the store),
-// so the rest is not put into the grid.
+// and only the grid's six columns, so the rest of the file is not read at all.
+constexpr pultara::CsvReadLimits LoadedPartOfFile{std::size_t(pultara::RecipeStepSlots),
+                                                  std::size_t(pultara::StepGridColumnCount)};
+
 int GridRowsOfFile(const std::vector<pultara::CsvRow> &rows)
 {
     return int(std::min<std::size_t>(rows.size(), pultara::RecipeStepSlots));
@@ -140,7 +143,8 @@ void TForm1::ReadFromFileCustomRecipeButtonClick(TObject *)
     const QByteArray bytes = ReadWholeFile(path);
     std::optional<std::vector<pultara::CsvRow>> rows;
     if (!bytes.isEmpty())
-        rows = pultara::ReadCsvRows(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        rows = pultara::ReadCsvRows(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                    LoadedPartOfFile);
     CheckStepFields(*CustomRecipe0Grid, rows ? &*rows : nullptr);
 
     if (rows)
