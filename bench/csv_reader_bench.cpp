@@ -10,10 +10,16 @@
 //  - Garbage10MB, Garbage100MB: random bytes (a picture or an archive);
 //  - RecipeLines100MB: the lines the program writes, over and over;
 //  - QuoteThenLineFeeds100MB: a quote and 100 MB of line feeds, so that the
-//    first line is joined with nearly all the others;
+//    first line is joined with nearly all the others into one field;
 //  - Cyrillic100MB: one Windows-1251 line without any separator, a single
-//    field of 100 million characters (the one file whose used field is
-//    itself that large: its memory is that of the field given).
+//    field of 100 million characters;
+//  - StepTextOfTheWholeFile100MB: "1," and a quote before 100 MB of line
+//    feeds: the step text (the second field) runs to the end of the file. A
+//    load uses that text, so it is given whole (200 MB: every line feed
+//    becomes CR LF); the file whose used field is this large is the one kind
+//    that costs that field's memory.
+// The step number (first field) is read as the load reads it: counted, its
+// text not decoded (the load rewrites it).
 // Reference*: the same reads, by the former reader that read everything, on
 // 1 MB versions of the first three files, for comparison.
 //
@@ -82,6 +88,8 @@ std::string RecipeLines(std::size_t size)
 
 std::string QuoteThenLineFeeds(std::size_t size) { return "\"" + std::string(size, '\n'); }
 
+std::string StepTextOfTheWholeFile(std::size_t size) { return "1,\"" + std::string(size, '\n'); }
+
 std::string Cyrillic(std::size_t size)
 {
     std::string text(size, '\0');
@@ -100,7 +108,7 @@ void Read(benchmark::State &state, const std::function<std::string(std::size_t)>
     for (auto _ : state) {
         std::vector<CsvRow> result;
         try {
-            result = reference ? reference::ReadCsvRows(file) : ReadCsvRows(file, CsvReadLimits{28, 6});
+            result = reference ? reference::ReadCsvRows(file) : ReadCsvRows(file, CsvReadLimits{28, 6, 1});
         } catch (const RecipeFileError &) {
         }
         rows = result.size();
@@ -122,6 +130,7 @@ PULTARA_CSV_BENCH(Garbage100MB, Garbage, 100 * MB);
 PULTARA_CSV_BENCH(RecipeLines100MB, RecipeLines, 100 * MB);
 PULTARA_CSV_BENCH(QuoteThenLineFeeds100MB, QuoteThenLineFeeds, 100 * MB);
 PULTARA_CSV_BENCH(Cyrillic100MB, Cyrillic, 100 * MB);
+PULTARA_CSV_BENCH(StepTextOfTheWholeFile100MB, StepTextOfTheWholeFile, 100 * MB);
 
 BENCHMARK_CAPTURE(Read, ReferenceLineFeeds1MB, LineFeeds, 1 * MB, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(Read, ReferenceEmptyFields1MB, EmptyFieldsUtf16, 1 * MB, true)

@@ -461,18 +461,19 @@ std::size_t ClosingQuote(const TextUnits &text, std::size_t open, std::size_t en
     return None;
 }
 
-// The fields of the line [begin, end), at most `maxFields` of them; the line
-// is looked at only as far as the fields given reach (and, for the last one,
-// up to the separator after it).
+// The fields of the line [begin, end) within `limits` (its `rows` aside);
+// the line is looked at only as far as the fields given reach (and, for the
+// last one, up to the separator after it).
 CsvRow ReadFields(const TextUnits &text, std::size_t begin, std::size_t end, std::optional<char> separator,
-                  std::size_t maxFields)
+                  const CsvReadLimits &limits)
 {
     CsvRow fields;
     std::size_t pos = begin;
-    while (pos < end && fields.size() < maxFields) {
+    while (pos < end && fields.size() < limits.fields) {
         while (end - pos > 1 && text.Is(pos, ' '))
             ++pos;
         const std::size_t nextSeparator = separator ? text.Find(*separator, pos, end) : None;
+        const bool withText = fields.size() >= limits.firstFieldWithText;
         std::string value;
         if (nextSeparator == None) {
             // The last field: a leading and a trailing quote removed.
@@ -482,19 +483,22 @@ CsvRow ReadFields(const TextUnits &text, std::size_t begin, std::size_t end, std
                 ++from;
             if (from < to && text.Is(to - 1, Quote))
                 --to;
-            AppendUnquoted(text, from, to, value);
+            if (withText)
+                AppendUnquoted(text, from, to, value);
             pos = end;
         } else if (text.Is(pos, Quote)) {
             const std::size_t close = ClosingQuote(text, pos, end);
             if (close == None) {
                 pos = end;
             } else {
-                AppendUnquoted(text, pos + 1, close, value);
+                if (withText)
+                    AppendUnquoted(text, pos + 1, close, value);
                 const std::size_t next = text.Find(*separator, close + 1, end);
                 pos = next == None ? end : next + 1;
             }
         } else {
-            text.AppendText(pos, nextSeparator, value);
+            if (withText)
+                text.AppendText(pos, nextSeparator, value);
             pos = nextSeparator + 1;
         }
         fields.push_back(WithLineBreaks(std::move(value)));
@@ -561,7 +565,7 @@ std::optional<char> ChooseCsvSeparator(std::string_view first, std::string_view 
 CsvRow ReadCsvLine(std::string_view line, std::optional<char> separator)
 {
     const TextUnits text(line, TextKind::Verbatim);
-    return ReadFields(text, 0, text.size(), separator, SIZE_MAX);
+    return ReadFields(text, 0, text.size(), separator, CsvReadLimits{});
 }
 
 std::vector<CsvRow> ReadCsvRows(std::string_view bytes, CsvReadLimits limits)
@@ -578,7 +582,7 @@ std::vector<CsvRow> ReadCsvRows(std::string_view bytes, CsvReadLimits limits)
 
     std::vector<CsvRow> rows;
     const auto add = [&](const LineSpan &line) {
-        rows.push_back(ReadFields(text, line.begin, line.end, separator, limits.fields));
+        rows.push_back(ReadFields(text, line.begin, line.end, separator, limits));
     };
     if (limits.rows > 0)
         add(*first);

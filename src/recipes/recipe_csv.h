@@ -79,11 +79,13 @@ std::optional<char> ChooseCsvSeparator(std::string_view first, std::string_view 
 CsvRow ReadCsvLine(std::string_view line, std::optional<char> separator);
 
 // How much of a file a reader needs: the first `rows` rows, of each the first
-// `fields` fields. The rows and fields given are exactly those of the whole
-// file's, cut to these counts.
+// `fields` fields, and the text of the fields from `firstFieldWithText` on
+// (the fields before it are given empty). The rows and fields given are
+// exactly those of the whole file's, cut to these counts.
 struct CsvReadLimits {
     std::size_t rows = SIZE_MAX;
     std::size_t fields = SIZE_MAX;
+    std::size_t firstFieldWithText = 0;
 };
 
 // The rows of a file's bytes, one per line: the text is split at CR LF, CR or

@@ -39,9 +39,12 @@ Outcome Cut(Outcome outcome, CsvReadLimits limits)
     if (Rows *rows = std::get_if<Rows>(&outcome)) {
         if (rows->size() > limits.rows)
             rows->resize(limits.rows);
-        for (CsvRow &row : *rows)
+        for (CsvRow &row : *rows) {
             if (row.size() > limits.fields)
                 row.resize(limits.fields);
+            for (std::size_t f = 0; f < row.size() && f < limits.firstFieldWithText; ++f)
+                row[f].clear();
+        }
     }
     return outcome;
 }
@@ -62,7 +65,7 @@ std::string Printable(const std::string &bytes)
     return out;
 }
 
-const CsvReadLimits SomeLimits[] = {{28, 6}, {0, 6}, {1, 1}, {2, 0}, {3, 2}, {5, SIZE_MAX}, {SIZE_MAX, 3}};
+const CsvReadLimits SomeLimits[] = {{28, 6, 1}, {28, 6}, {0, 6}, {1, 1}, {2, 0}, {3, 2, 2}, {5, SIZE_MAX}, {SIZE_MAX, 3, 9}};
 
 // The whole read equals the former reader's, every read with limits equals
 // it cut to them.
@@ -168,7 +171,7 @@ TEST(CsvReaderDifferential, WhatFollowsTheUsedLinesDoesNotChangeThem)
         "\"" + std::string(8 << 20, '\n'),
         std::string(8 << 20, '\xFF'),
     };
-    const CsvReadLimits load{28, 6};
+    const CsvReadLimits load{28, 6, 1};
     const Outcome expected = OutcomeOf([&] { return ReadCsvRows(head, load); });
     ASSERT_EQ(std::get<Rows>(expected).size(), 28u);
     for (const std::string &tail : tails)
