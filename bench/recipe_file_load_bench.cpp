@@ -8,7 +8,10 @@
 // Files: 50 MB of line feeds, one line of 25 million empty fields (UTF-16),
 // random bytes of 10 and 100 MB (a picture picked by mistake), 100 MB of
 // recipe lines, a quote before 100 MB of line feeds (the first line joined
-// with all others) and one 100 MB line without a separator. Each reports its time, the message boxes the load raised per
+// with all others), one 100 MB line without a separator, and "1," and a quote
+// before 100 MB of line feeds: a step text that runs to the end of the file,
+// which the load takes whole into the grid (200 MB of text: the one kind of
+// file that costs memory of its own size). Each reports its time, the message boxes the load raised per
 // click (boxes: a refused file raises one) and the peak resident memory beyond
 // the memory before the click, less the file's bytes (extra_MB: VmHWM reset
 // before the first click).
@@ -80,6 +83,8 @@ std::string RecipeLines(std::size_t size)
 
 std::string QuoteThenLineFeeds(std::size_t size) { return "\"" + std::string(size, '\n'); }
 
+std::string StepTextOfTheWholeFile(std::size_t size) { return "1,\"" + std::string(size, '\n'); }
+
 std::string OneLine(std::size_t size) { return std::string(size, 'x'); }
 
 void Load(benchmark::State &state, const std::function<std::string(std::size_t)> &make, std::size_t size)
@@ -120,6 +125,7 @@ PULTARA_LOAD_BENCH(Garbage100MB, Garbage, 100 * MB);
 PULTARA_LOAD_BENCH(RecipeLines100MB, RecipeLines, 100 * MB);
 PULTARA_LOAD_BENCH(QuoteThenLineFeeds100MB, QuoteThenLineFeeds, 100 * MB);
 PULTARA_LOAD_BENCH(OneLine100MB, OneLine, 100 * MB);
+PULTARA_LOAD_BENCH(StepTextOfTheWholeFile100MB, StepTextOfTheWholeFile, 100 * MB);
 
 } // namespace
 
