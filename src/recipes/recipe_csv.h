@@ -97,10 +97,12 @@ struct CsvReadLimits {
 // empty"). (A file of 0 bytes is the caller's case: it is not read at all.)
 //
 // The reader works on the file's bytes in place and decodes only the fields
-// it gives: with limits it looks no further into the file than the lines it
-// gives (and the two after them that decide a join), and no further into a
-// line than its last field given, so a large file costs time for the lines
-// used and memory for the fields given only.
+// it gives. With limits it looks at no line after those it gives but the two
+// that decide whether the last one is joined; the lines it gives it looks
+// through to find their ends (the first two also to choose the separator),
+// and into their fields only as far as the fields given. So a large file
+// costs time for the lines used and memory for the text of the fields given
+// only.
 std::vector<CsvRow> ReadCsvRows(std::string_view bytes, CsvReadLimits limits = {});
 
 } // namespace pultara
