@@ -292,7 +292,11 @@ public:
         if (!Ahead(1))
             return std::nullopt;
         LineSpan line = Take();
-        while (line.quotes % 2 == 1 && Ahead(2)) {
+        while (line.quotes % 2 == 1) {
+            if (aheadCount_ == 0)
+                JoinLinesWithoutQuotes(line);
+            if (!Ahead(2))
+                break;
             const LineSpan next = Take();
             line.end = next.end;
             line.quotes += next.quotes;
@@ -301,6 +305,42 @@ public:
     }
 
 private:
+    // Joins to `line` at once the lines from pos_ on that hold no quote and
+    // that the join would take one by one: those before the next line with
+    // a quote, or before the last line of the text (a join always leaves a
+    // line after it). A quote and a line thousands of empty lines later cost
+    // a look at each unit, not a line split each.
+    void JoinLinesWithoutQuotes(LineSpan &line)
+    {
+        const std::size_t size = text_.size();
+        if (pos_ >= size)
+            return;
+        const std::size_t quote = text_.Find(Quote, pos_, size);
+        std::size_t stop; // the first line not joined here
+        if (quote != None) {
+            stop = LineStart(quote);
+        } else {
+            std::size_t lastEnd = size; // the end of the last line, without its line break
+            if (text_.IsLineBreak(size - 1))
+                lastEnd = (text_.Is(size - 1, '\n') && size - 1 > pos_ && text_.Is(size - 2, '\r')) ? size - 2 : size - 1;
+            stop = LineStart(lastEnd);
+        }
+        if (stop <= pos_)
+            return;
+        // The line break before `stop` ends the last line joined here.
+        line.end = (text_.Is(stop - 1, '\n') && stop - 1 > pos_ && text_.Is(stop - 2, '\r')) ? stop - 2 : stop - 1;
+        pos_ = stop;
+    }
+
+    // The start of the line that holds the unit `i` (or ends just before
+    // it), at pos_ at the earliest.
+    std::size_t LineStart(std::size_t i) const
+    {
+        while (i > pos_ && !text_.IsLineBreak(i - 1))
+            --i;
+        return i;
+    }
+
     // Whether `count` lines follow (looking at them when not done yet).
     bool Ahead(std::size_t count)
     {
