@@ -8,6 +8,7 @@
 
 #include "recipes/recipe_records.h"
 
+#include <QApplication>
 #include <QLocale>
 #include <QTabBar>
 #include <QTest>
@@ -155,6 +156,34 @@ TEST_F(RecipesPageTest, ADurationInTheUsersDecimalSeparator)
     CreateMainWindow();
     EditDurationCell(3, QStringLiteral("120,5"));
     EXPECT_EQ(Field(SettingsField::CookingTime), 7712u);
+}
+
+// "Step 3. Time for preparing" edited by the user's own keys: a click on its
+// value, F2, the text selected and 110 typed, Return. The value is taken and
+// stored, the editor ends once and the grid has the focus back (no Qt
+// warning of an editor committed or closed twice).
+TEST_F(RecipesPageTest, TheUserEditsADurationByClickKeysAndReturn)
+{
+    CreateMainWindow();
+    QApplication::setActiveWindow(Form1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    TAdvStringGrid *grid = Form1->TraditionRecipeGrid;
+    ASSERT_TRUE(grid->isVisible());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 1)).center());
+    auto *editor = qobject_cast<TAdvCalculatorDropdown *>(grid->InplaceEditor());
+    ASSERT_NE(editor, nullptr) << "the click opens the calculator editor";
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == editor->Editor(); }, 1000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("110"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    PumpFor(50);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->Cells(1, 3), QStringLiteral("110"));
+    EXPECT_EQ(Field(SettingsField::CookingTime), 110u * 64);
+    EXPECT_EQ(Count("TraditionRecipeGridCellsChanged"), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(RecipesPageTest, AnUnreadableDurationReachesTheExceptionDisplayAndStoresNothingAfterIt)
