@@ -195,7 +195,6 @@ public:
     pultara::ChartState Chart;
     std::int32_t &WaterVolume = Chart.WaterVolume;
     std::int32_t &StartTemperature = Chart.StartTemperature;
-    bool UpdatingControls = false;
     int SelectedStep = 0;
     bool StepEditorLoading = false;
     // The chart that zoom, show-all and the step circle act on.

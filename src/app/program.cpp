@@ -6,12 +6,17 @@
 
 #include "platform/application.h"
 
+#include <csignal>
 #include <exception>
 
 namespace pultara::app {
 
 void StartProgram()
 {
+    // A file-size limit must not end the program in the middle of a save:
+    // with the signal ignored, a write beyond the limit fails ("File too
+    // large") and the save shows that error like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
     Application->Initialize();
     Application->SetMainFormOnTaskBar(true);
     Application->CreateForm(Form1);

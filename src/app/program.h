@@ -4,10 +4,12 @@
 
 namespace pultara::app {
 
-// Everything up to the message loop: the application object is initialised,
-// then Form1 (shown at the end of its creation), ProcessForm (whose creation
-// presses the connect button once) and MessageForm are created in this order.
-// Needs a QApplication and a TApplication.
+// Everything up to the message loop: SIGXFSZ is ignored (a write beyond a
+// file-size limit fails instead of ending the program), the application
+// object is initialised, then Form1 (shown at the end of its creation),
+// ProcessForm (whose creation presses the connect button once) and
+// MessageForm are created in this order. Needs a QApplication and a
+// TApplication.
 void StartProgram();
 
 // The orderly end: both timers stopped and the Bluetooth side closed, then the

@@ -639,10 +639,12 @@ void TLineSeries::AddPoints(const TChartPoint *points, std::size_t count)
     if (count == 0)
         return;
     auto &data = graph_->container();
-    bool ascending = data.isEmpty() || !(points[0].x < data.lastKey());
-    for (std::size_t i = 1; i < count && ascending; ++i)
-        ascending = !(points[i].x < points[i - 1].x);
-    if (ascending && std::size_t(data.size()) + count <= std::size_t(std::numeric_limits<int>::max())) {
+    // Whether any point goes back: one pass without a branch per point (a
+    // drawing hands over millions).
+    bool back = !data.isEmpty() && points[0].x < data.lastKey();
+    for (std::size_t i = 1; i < count; ++i)
+        back |= points[i].x < points[i - 1].x;
+    if (!back && std::size_t(data.size()) + count <= std::size_t(std::numeric_limits<int>::max())) {
         data.appendSorted(points, count);
     } else {
         for (std::size_t i = 0; i < count; ++i)

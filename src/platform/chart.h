@@ -161,11 +161,6 @@ public:
     void SetPenWidth(int width) { penWidth_ = width; }
     void SetPenStyle(PenStyle style) { penStyle_ = style; }
     void SetBrushStyle(BrushStyle style) { brushStyle_ = style; }
-    void SetBrushColor(const QColor &colour) { brushColour_ = colour; }
-    QColor PenColor() const { return penColour_; }
-    int PenWidth() const { return penWidth_; }
-    PenStyle GetPenStyle() const { return penStyle_; }
-    BrushStyle GetBrushStyle() const { return brushStyle_; }
 
     // Draws an ellipse in the rectangle (x1, y1)-(x2, y2) of the chart widget
     // over the painted chart; it stays until the chart is next repainted.

@@ -451,11 +451,6 @@ void TPageControl::SetActivePageIndex(int index)
     programmatic_ = wasProgrammatic;
 }
 
-void TPageControl::SetActivePage(TTabSheet *sheet)
-{
-    SetActivePageIndex(indexOf(sheet));
-}
-
 void TPageControl::CurrentChanged(int)
 {
     if (dying_)

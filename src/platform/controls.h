@@ -274,12 +274,8 @@ public:
     // Selection by program: no OnChange (sheets' OnShow/OnHide do run).
     void SetActivePageIndex(int index);
     TTabSheet *ActivePage() const;
-    void SetActivePage(TTabSheet *sheet);
     int PageCount() const { return count(); }
     TTabSheet *Page(int index) const;
-
-    // The sheet shown now (null while the page control is not shown).
-    TTabSheet *ShowingSheet() const { return showing_; }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -132,7 +132,6 @@ bool TCommonFileDialog::Execute()
     request.title = title_;
     request.filter = filter_;
     request.fileName = fileName_;
-    request.initialDir = initialDir_;
     request.defaultExt = defaultExt_;
 
     std::optional<QString> chosen;
@@ -149,8 +148,6 @@ bool TCommonFileDialog::Execute()
             dialog.setNameFilters(filters);
         if (!defaultExt_.isEmpty())
             dialog.setDefaultSuffix(defaultExt_);
-        if (!initialDir_.isEmpty())
-            dialog.setDirectory(initialDir_);
         if (!fileName_.isEmpty())
             dialog.selectFile(fileName_);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

@@ -50,7 +50,6 @@ struct FileDialogRequest {
     QString title;
     QString filter;
     QString fileName;     // proposed name
-    QString initialDir;
     QString defaultExt;   // without dot
 };
 // Returns the chosen path, or nothing when the user cancelled.
@@ -66,8 +65,6 @@ public:
     void SetFileName(const QString &name) { fileName_ = name; }
     QString DefaultExt() const { return defaultExt_; }
     void SetDefaultExt(const QString &ext) { defaultExt_ = ext; }
-    QString InitialDir() const { return initialDir_; }
-    void SetInitialDir(const QString &dir) { initialDir_ = dir; }
     QString Title() const { return title_; }
     void SetTitle(const QString &title) { title_ = title; }
 
@@ -81,7 +78,7 @@ protected:
 
 private:
     bool save_;
-    QString filter_, fileName_, defaultExt_, initialDir_, title_;
+    QString filter_, fileName_, defaultExt_, title_;
 };
 
 class TOpenDialog : public TCommonFileDialog {

@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,60 +24,213 @@ std::runtime_error FileError(const char *what, const QString &path, int error)
             .toStdString());
 }
 
-// Opens a new file next to `target` under a name that no file has yet.
-int CreateBeside(const QByteArray &target, QByteArray &name)
+// Closes the descriptor it holds when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+
+    int get() const { return fd_; }
+    // Closes it now; false, with errno set, when the close reports an error.
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The name of the file that writing `name` in place would write: its
+// symbolic links followed one after the other, each relative target taken
+// from the folder of the link that names it, to the first name that is no
+// link (which need not exist). Links in the folders on the way are left to
+// the system, which follows them on every use of the name.
+QByteArray FinalName(const QByteArray &name, const QString &path)
 {
+    QByteArray current = name;
+    std::vector<char> target(PATH_MAX);
+    // As many links as the system itself follows in one name.
+    for (int hop = 0; hop < 40; ++hop) {
+        const ssize_t length = ::readlink(current.constData(), target.data(), target.size());
+        if (length < 0)
+            return current; // no link: a file, a folder or no file yet
+        if (std::size_t(length) >= target.size())
+            throw FileError("Cannot create file", path, ENAMETOOLONG);
+        const QByteArray next(target.data(), qsizetype(length));
+        const qsizetype slash = current.lastIndexOf('/');
+        current = next.startsWith('/') || slash < 0 ? next : current.left(slash + 1) + next;
+    }
+    throw FileError("Cannot create file", path, ELOOP);
+}
+
+QByteArray FolderOf(const QByteArray &name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : name.left(slash + 1);
+}
+
+// Opens a new file in `folder` under a short name that no file has yet; the
+// name always fits, however long the name of the file it will replace.
+int CreateIn(const QByteArray &folder, QByteArray &name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0;; ++attempt) {
-        name = target + '.' + QByteArray::number(qint64(getpid())) + '.' + QByteArray::number(attempt) + ".tmp";
+        name = folder + ".pultara-";
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST || attempt >= 100)
             return fd;
     }
 }
 
-bool WriteAll(int fd, const QByteArray &bytes)
+// Writes the `size` bytes at `data`, at the file's position or, given an
+// `offset`, from there on; false, with errno set, at the first write that
+// fails.
+bool WriteAll(int fd, const char *data, qsizetype size, off_t offset = -1)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, std::size_t(left));
+    while (size > 0) {
+        const ssize_t written = offset < 0 ? ::write(fd, data, std::size_t(size))
+                                           : ::pwrite(fd, data, std::size_t(size), offset);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written < 0)
             return false;
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
         data += written;
-        left -= written;
+        size -= written;
+        if (offset >= 0)
+            offset += written;
     }
     return true;
+}
+
+// Reads the regular file `name` into `old`; false where it cannot be read
+// whole or is too large to be kept for putting back.
+bool ReadOld(const QByteArray &name, const struct stat &existing, QByteArray &old)
+{
+    constexpr off_t keptAtMost = 16 * 1024 * 1024;
+    if (existing.st_size > keptAtMost)
+        return false;
+    Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return false;
+    old.resize(qsizetype(existing.st_size));
+    qsizetype have = 0;
+    while (have < old.size()) {
+        const ssize_t got = ::pread(fd.get(), old.data() + have, std::size_t(old.size() - have), have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        have += got;
+    }
+    char extra;
+    return ::pread(fd.get(), &extra, 1, have) == 0;
+}
+
+// Writes `bytes` into the open file `fd` in place. A regular file gets the
+// bytes from its start, is cut to their length and flushed to the disk; when
+// any of that fails, the old content is written back as far as it can be.
+void WriteInPlace(Descriptor &fd, const QByteArray &name, const struct stat &existing, const QString &path,
+                  const QByteArray &bytes)
+{
+    // The descriptor was opened without waiting for a reader of a pipe; the
+    // writes wait as writing in place would.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw FileError("Cannot write file", path, errno);
+
+    if (!S_ISREG(existing.st_mode)) {
+        if (!WriteAll(fd.get(), bytes.constData(), bytes.size()))
+            throw FileError("Cannot write file", path, errno);
+        if (!fd.Close())
+            throw FileError("Cannot write file", path, errno);
+        return;
+    }
+
+    QByteArray old;
+    const bool canPutBack = ReadOld(name, existing, old);
+    if (WriteAll(fd.get(), bytes.constData(), bytes.size(), 0) && ::ftruncate(fd.get(), off_t(bytes.size())) == 0
+        && ::fsync(fd.get()) == 0 && fd.Close())
+        return;
+    const int error = errno;
+    if (canPutBack && fd.get() >= 0 && WriteAll(fd.get(), old.constData(), old.size(), 0)
+        && ::ftruncate(fd.get(), off_t(old.size())) == 0)
+        ::fsync(fd.get());
+    throw FileError("Cannot write file", path, error);
+}
+
+bool MayCreateNoFileThere(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 } // namespace
 
 void WriteFileReplacing(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : path;
-    const QByteArray targetName = QFile::encodeName(target);
+    const QByteArray target = FinalName(QFile::encodeName(path), path);
+
+    // An existing file must be one that could be written in place. Opening
+    // it for writing (without cutting it) asks the system exactly that,
+    // with the system's own answer where it may not be written.
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    Descriptor inPlace(exists ? ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK) : -1);
+    if (exists && inPlace.get() < 0)
+        throw FileError("Cannot create file", path, errno);
+    // A device or a pipe is written, not replaced by a file.
+    if (exists && !S_ISREG(existing.st_mode))
+        return WriteInPlace(inPlace, target, existing, path, bytes);
 
     QByteArray temporary;
-    const int fd = CreateBeside(targetName, temporary);
-    if (fd < 0)
-        throw FileError("Cannot create file", path, errno);
+    Descriptor fd(CreateIn(FolderOf(target), temporary));
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (exists && MayCreateNoFileThere(error))
+            return WriteInPlace(inPlace, target, existing, path, bytes);
+        throw FileError("Cannot create file", path, error);
+    }
 
-    struct stat existing {};
     bool ok = true;
     int error = 0;
-    if (::stat(targetName.constData(), &existing) == 0 && ::fchmod(fd, existing.st_mode & 07777) != 0)
-        ok = false;
-    if (ok && (!WriteAll(fd, bytes) || ::fsync(fd) != 0))
-        ok = false;
+    if (exists) {
+        // The replacement keeps the file's owner and group; where it cannot
+        // (a file of another user that this one may write), the file is
+        // written in place instead.
+        struct stat made {};
+        if (::fstat(fd.get(), &made) != 0
+            || ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid)
+                && ::fchown(fd.get(), existing.st_uid, existing.st_gid) != 0)) {
+            fd.Close();
+            ::unlink(temporary.constData());
+            return WriteInPlace(inPlace, target, existing, path, bytes);
+        }
+        inPlace.Close();
+        ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
+    }
+    if (ok)
+        ok = WriteAll(fd.get(), bytes.constData(), bytes.size()) && ::fsync(fd.get()) == 0;
     if (!ok)
         error = errno;
-    if (::close(fd) != 0 && ok) {
+    if (!fd.Close() && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && ::rename(temporary.constData(), targetName.constData()) != 0) {
+    if (ok && ::rename(temporary.constData(), target.constData()) != 0) {
         ok = false;
         error = errno;
     }

@@ -36,7 +36,13 @@ void TForm::SetFixedClientSize(int width, int height)
 
 void TForm::SetBorder(TBorderStyle style, bool minimizeBox)
 {
-    Qt::WindowFlags flags = (style == bsDialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint
+    // A form with an owner stays above it and is no client of its own in the
+    // window manager's lists. Qt marks a window transient for its parent at
+    // the window-system level (WM_TRANSIENT_FOR on X11) only for the
+    // dialog-like window types, so such a form is a dialog window whatever its
+    // border; the title-bar buttons below give it its look.
+    const bool owned = parentWidget() != nullptr;
+    Qt::WindowFlags flags = (style == bsDialog || owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint
         | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (style == bsSingle)
         flags |= Qt::WindowSystemMenuHint;

@@ -12,6 +12,9 @@
 //   ModalResult becomes non-zero, and returns it.
 // - OnActivate runs when the form becomes the active window (ShowModal and
 //   Show make sure it runs once per activation).
+// - A form with an owner (the program's pop-ups, owned by the main form) is
+//   transient for it: the window manager keeps it above its owner and lists
+//   it as no window of its own, modal or not.
 #pragma once
 
 #include "platform/types.h"

@@ -329,13 +329,6 @@ void TAdvStringGrid::HideColumn(int col)
     setColumnHidden(col, true);
 }
 
-void TAdvStringGrid::UnHideColumn(int col)
-{
-    setColumnHidden(col, false);
-    if (colWidths_.count(col))
-        setColumnWidth(col, colWidths_[col]);
-}
-
 bool TAdvStringGrid::IsHiddenColumn(int col) const
 {
     return isColumnHidden(col);
@@ -430,11 +423,6 @@ bool TAdvStringGrid::SetRow(int row)
     return TrySelect(col_, row, false);
 }
 
-bool TAdvStringGrid::SetCol(int col)
-{
-    return TrySelect(col, row_, false);
-}
-
 void TAdvStringGrid::SelectRows(int row, int count)
 {
     if (row < 0 || row >= rowCount_)
@@ -521,7 +509,12 @@ QWidget *TAdvStringGrid::CreateEditor(QWidget *parent, int col, int row)
     if (type == edCalculatorDropDown) {
         auto *calculator = new TAdvCalculatorDropdown(parent);
         auto *delegate = static_cast<TGridDelegate *>(itemDelegate());
-        calculator->OnExit = [delegate, calculator](TObject *) {
+        // Leaving the calculator ends the edit with its text. An editor that
+        // the view has closed already (Return, Escape) loses the focus as the
+        // view takes it back; that exit ends nothing more.
+        calculator->OnExit = [this, delegate, calculator](TObject *) {
+            if (editor_ != calculator)
+                return;
             emit delegate->commitData(calculator);
             emit delegate->closeEditor(calculator, QAbstractItemDelegate::NoHint);
         };
@@ -542,6 +535,15 @@ void TAdvStringGrid::CommitEdit(int col, int row, const QString &text)
     SetCells(col, row, text);
     if (OnCellsChanged)
         RunGuarded(this, [&] { OnCellsChanged(this, QRect(col, row, 1, 1)); });
+}
+
+void TAdvStringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // From here on the editor is no longer the open one, also while the view
+    // hands the focus back to the grid (which makes the editor's exit run).
+    if (editor == editor_)
+        editor_ = nullptr;
+    QTableView::closeEditor(editor, hint);
 }
 
 bool TAdvStringGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

@@ -78,7 +78,6 @@ public:
     int DefaultRowHeight() const { return rowHeight_; }
     void SetDefaultRowHeight(int height);
     void HideColumn(int col);
-    void UnHideColumn(int col);
     bool IsHiddenColumn(int col) const;
 
     void SetRowSelect(bool rowSelect);
@@ -96,7 +95,6 @@ public:
     // Moves the current cell by program, asking OnSelectCell first (an
     // exception from it reaches the caller). Returns whether it moved.
     bool SetRow(int row);
-    bool SetCol(int col);
     bool SetRowEx(int row) { return SetRow(row); }
     // Makes `row` current and selects `count` rows from it, raising nothing.
     void SelectRows(int row, int count);
@@ -134,6 +132,9 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void keyboardSearch(const QString &) override {}
+
+protected slots:
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TGridModel;

@@ -79,9 +79,3 @@ void TListView::Clear()
 {
     setRowCount(0);
 }
-
-int TListView::SelectedIndex() const
-{
-    const QList<QTableWidgetItem *> selected = selectedItems();
-    return selected.isEmpty() ? -1 : selected.first()->row();
-}

@@ -25,6 +25,4 @@ public:
     void SetItemData(int index, qulonglong data);
     qulonglong ItemData(int index) const;
     void Clear();
-    // The selected item (-1: none).
-    int SelectedIndex() const;
 };

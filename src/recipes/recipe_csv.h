@@ -13,6 +13,8 @@
 // gives the fields it writes, from column 0 on.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,15 +50,6 @@ std::string CsvFileText(const std::vector<CsvRow> &rows);
 // last byte of UTF-16 is dropped); without a mark, Windows-1251.
 std::string DecodeCsvBytes(std::string_view bytes);
 
-// The lines of a text, split at CR LF, CR or LF; a line break at the very end
-// adds no empty line, so an empty text gives no line.
-std::vector<std::string> SplitCsvLines(std::string_view text);
-
-// A line whose count of quotes is odd is joined with the next line (CR LF
-// between them) until its count is even, as long as at least two lines
-// follow it.
-void JoinQuotedLines(std::vector<std::string> &lines);
-
 // The ten characters a separator may be, in the order of preference.
 inline constexpr std::string_view CsvSeparatorCandidates = ",;#\t|@*-+&";
 
@@ -85,9 +78,31 @@ std::optional<char> ChooseCsvSeparator(std::string_view first, std::string_view 
 // Without a separator the whole line is its last field.
 CsvRow ReadCsvLine(std::string_view line, std::optional<char> separator);
 
-// The rows of a file's bytes, one per line (after joining). A text without
-// any line throws RecipeFileError("File is empty"). (A file of 0 bytes is the
-// caller's case: it is not read at all.)
-std::vector<CsvRow> ReadCsvRows(std::string_view bytes);
+// How much of a file a reader needs: the first `rows` rows, of each the first
+// `fields` fields, and the text of the fields from `firstFieldWithText` on
+// (the fields before it are given empty). The rows and fields given are
+// exactly those of the whole file's, cut to these counts.
+struct CsvReadLimits {
+    std::size_t rows = SIZE_MAX;
+    std::size_t fields = SIZE_MAX;
+    std::size_t firstFieldWithText = 0;
+};
+
+// The rows of a file's bytes, one per line: the text is split at CR LF, CR or
+// LF (a line break at the very end adds no empty line), a line whose count of
+// quotes is odd is joined with the next line (CR LF between them) until its
+// count is even, as long as at least two lines follow it, the separator is
+// chosen from the first two of these lines and every line is cut into fields
+// by ReadCsvLine. A text without any line throws RecipeFileError("File is
+// empty"). (A file of 0 bytes is the caller's case: it is not read at all.)
+//
+// The reader works on the file's bytes in place and decodes only the fields
+// it gives. With limits it looks at no line after those it gives but the two
+// that decide whether the last one is joined; the lines it gives it looks
+// through to find their ends (the first two also to choose the separator),
+// and into their fields only as far as the fields given. So a large file
+// costs time for the lines used and memory for the text of the fields given
+// only.
+std::vector<CsvRow> ReadCsvRows(std::string_view bytes, CsvReadLimits limits = {});
 
 } // namespace pultara

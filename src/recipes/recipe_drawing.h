@@ -47,6 +47,17 @@ void DrawTraditionalChart(ChartState &state, const SettingsBytes &settings, Seri
 void DrawCustomRecipeChart(ChartState &state, const RecipeBytes &block, int recipe, SeriesSink &powerSeries,
                            SeriesSink &temperatureSeries, StepGridView &grid);
 
+// The points each of the two drawings above would append to its power and
+// temperature series, found by drawing on a copy of `state` into counters:
+// nothing is drawn, no grid cell written, `state` is left as it is. A chart
+// makes room for a drawing once with these.
+struct ChartPointCounts {
+    std::int64_t Power = 0;
+    std::int64_t Temperature = 0;
+};
+ChartPointCounts CountTraditionalChartPoints(const ChartState &state, const SettingsBytes &settings);
+ChartPointCounts CountCustomRecipeChartPoints(const ChartState &state, const RecipeBytes &block, int recipe);
+
 // The row to select for a click on temperature point `valueIndex`: the first
 // row r (r < RowCount, r <= 27) whose column 5 reads valueIndex + 1; none when
 // no row does (cells that are no integer never match).

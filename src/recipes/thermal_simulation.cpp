@@ -28,7 +28,17 @@ std::int64_t TruncToInt(long double value)
         return INT64_MAX;
     if (!(value > -9.0e18L))
         return INT64_MIN;
-    return static_cast<std::int64_t>(value); // truncates toward zero
+    // Rounded in the current rounding mode, then moved one toward zero where
+    // that went past the value: truncation without a plain conversion's
+    // switch of the x87 rounding mode, which costs more than the rest of a
+    // step (a drawing of 65535 pulses makes hundreds of thousands of these).
+    std::int64_t n = std::llrintl(value);
+    const long double back = static_cast<long double>(n); // exact: 64-bit significand
+    if (value >= 0 && back > value)
+        --n;
+    else if (value < 0 && back < value)
+        ++n;
+    return n;
 }
 
 // Whole seconds to bring C x (target - from) joules at d watts: trunc(|Q / d|).
@@ -90,12 +100,8 @@ public:
             s_.HoldEdgesLeft -= edges;
             power_.Reserve(2 * edges + 2);
             power_.AddXY(double(h), 0.0, std::string_view());
-            std::int64_t level = 0;
-            for (std::int64_t e = h + HoldEdgeTicks; e < end; e += HoldEdgeTicks) {
-                power_.AddXY(double(e), double(level), std::string_view());
-                level = level == 0 ? HoldLevel : 0;
-                power_.AddXY(double(e), double(level), std::string_view());
-            }
+            power_.AddSquareWave(h, HoldEdgeTicks, edges, 0, HoldLevel);
+            const std::int32_t level = edges % 2 == 1 ? HoldLevel : 0;
             power_.AddXY(double(end), double(level), Label(end));
         } else {
             power_.AddXY(double(h), double(HoldLevel), std::string_view());
@@ -120,6 +126,19 @@ private:
 };
 
 } // namespace
+
+void SeriesSink::AddSquareWave(std::int64_t start, std::int64_t period, std::int64_t edges, std::int32_t low,
+                               std::int32_t high)
+{
+    std::int32_t level = low;
+    std::int64_t e = start;
+    for (std::int64_t k = 0; k < edges; ++k) {
+        e += period;
+        AddXY(double(e), double(level), std::string_view());
+        level = level == low ? high : low;
+        AddXY(double(e), double(level), std::string_view());
+    }
+}
 
 void ChartState::ResetCursor()
 {

@@ -42,6 +42,26 @@ public:
     // Announces that `points` more points follow (a hold's square wave), so
     // that a sink can make room once. A hint: the points are appended anyway.
     virtual void Reserve(std::int64_t points) { (void)points; }
+    // Appends the edges of a square wave: for k = 1 .. edges, the points
+    // (start + k x period, level before the edge) and (start + k x period,
+    // level after it), unlabelled, the level starting at `low` and switching
+    // between `low` and `high` at each edge. The same points as that many
+    // AddXY calls, which is what it makes unless a sink has a quicker way.
+    virtual void AddSquareWave(std::int64_t start, std::int64_t period, std::int64_t edges, std::int32_t low,
+                               std::int32_t high);
+};
+
+// A sink that only counts the points it is given.
+class PointCounter : public SeriesSink {
+public:
+    std::int64_t Points = 0;
+    void Clear() override { Points = 0; }
+    void AddXY(double, double, std::string_view) override { ++Points; }
+    void AddSquareWave(std::int64_t, std::int64_t, std::int64_t edges, std::int32_t, std::int32_t) override
+    {
+        if (edges > 0)
+            Points += 2 * edges;
+    }
 };
 
 // The simulation's inputs, the chart cursor and the chart state shared by the

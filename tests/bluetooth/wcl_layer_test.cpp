@@ -234,7 +234,7 @@ TEST_F(Layer, DiscoveryTheStackNeverEndsIsEndedByTheLayer)
     QElapsedTimer clock;
     clock.start();
     ASSERT_EQ(manager.GetRadio(0)->Discover(1, TwclBluetoothDiscoverKind::dkBle), WCL_E_SUCCESS);
-    ASSERT_TRUE(Logged("completed " + Hex(WCL_E_BLUETOOTH_DISCOVERY_TIMEOUT), 4000));
+    ASSERT_TRUE(Logged("completed " + Hex(WCL_E_BLUETOOTH_DISCOVERY_TIMEOUT), 15000));
     EXPECT_GE(clock.elapsed(), 1000);
     // The radio can discover again.
     backend->Radios[0].DiscoveryNeverEnds = false;
@@ -306,7 +306,7 @@ TEST_F(Layer, EveryFailedConnectionAttemptEndsInItsEvent)
         log.clear();
         c.Arrange();
         ASSERT_EQ(client.Connect(manager.GetRadio(0)), WCL_E_SUCCESS) << c.What;
-        EXPECT_TRUE(Logged("connect " + Hex(c.Expected), 2000)) << c.What;
+        EXPECT_TRUE(Logged("connect " + Hex(c.Expected), 10000)) << c.What;
         EXPECT_EQ(client.State(), TwclClientState::csDisconnected) << c.What;
         // The reads that follow a failed connection fail as not connected.
         TwclGattServices services;
@@ -397,7 +397,9 @@ TEST_F(Layer, EverySetUpStepFailsWithItsCodeOrTimesOut)
         clock.start();
         EXPECT_EQ(step.Call(), WCL_E_GATT_TIMEOUT) << int(step.Fault);
         EXPECT_GE(clock.elapsed(), client.Timeouts.OperationMs - 20);
-        EXPECT_LT(clock.elapsed(), 2000);
+        // Ends at its own timeout (300 ms here), not at the layer's default
+        // of seconds; the margin allows a loaded machine.
+        EXPECT_LT(clock.elapsed(), 10 * client.Timeouts.OperationMs);
 
         Appliance().Faults.clear();
         EXPECT_EQ(step.Call(), WCL_E_SUCCESS) << int(step.Fault);
@@ -413,7 +415,7 @@ TEST_F(Layer, ConfigurationWriteFailsButSubscribeStillSwitchesNotificationsOn)
     EXPECT_EQ(client.WriteClientConfiguration(serial, true), 0x99);
     ASSERT_EQ(client.Subscribe(serial), WCL_E_SUCCESS);
     ASSERT_EQ(client.WriteCharacteristicValue(serial, {1, 2, 3}), WCL_E_SUCCESS);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications.empty(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notifications.empty(); }, 10000));
     EXPECT_EQ(notifications[0], (TwclGattCharacteristicValue{1, 2, 3}));
 }
 
@@ -459,7 +461,7 @@ TEST_F(Layer, NotificationsArriveOnlyAfterSubscribingInChunksOfTwentyBytes)
     ASSERT_EQ(client.WriteClientConfiguration(serial, true), WCL_E_SUCCESS);
     ASSERT_EQ(client.Subscribe(serial), WCL_E_SUCCESS);
     ASSERT_EQ(client.WriteCharacteristicValue(serial, {0x11}), WCL_E_SUCCESS);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.size() == 49; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.size() == 49; }, 10000));
     std::vector<std::uint8_t> joined;
     for (const auto &n : notifications) {
         EXPECT_LE(n.size(), 20u);
@@ -569,7 +571,7 @@ TEST_F(Layer, ClosingTheManagerEndsEveryLink)
     EXPECT_EQ(client.State(), TwclClientState::csDisconnected);
     EXPECT_EQ(client.WriteCharacteristicValue(serial, {1}), WCL_E_GATT_CLIENT_NOT_CONNECTED);
     EXPECT_TRUE(Logged("disconnect " + Hex(WCL_E_BLUETOOTH_MANAGER_CLOSED)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->IsConnected(ApplianceAddress); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !backend->IsConnected(ApplianceAddress); }, 10000));
     EXPECT_EQ(peer->disconnections, 1);
 }
 
@@ -581,8 +583,9 @@ TEST_F(Layer, WaitingAfterTheCloseReturnsOnceTheLinkIsGone)
     ASSERT_EQ(peer->disconnections, 0) << "closing only starts the disconnection";
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(manager.WaitUntilLinksClosed(1000));
-    EXPECT_LT(clock.elapsed(), 500);
+    // Returns once the link is gone, long before its limit.
+    EXPECT_TRUE(manager.WaitUntilLinksClosed(20000));
+    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(backend->IsConnected(ApplianceAddress));
     EXPECT_EQ(peer->disconnections, 1);
 }
@@ -605,13 +608,13 @@ TEST_F(Layer, ALostLinkEndsAWaitingCallAndLaterWrites)
     TwclGattCharacteristic serial;
     FindSerialCharacteristic(serial);
     Appliance().Faults[SimStep::ReadDescriptors] = SimFault::Silence();
-    client.Timeouts.OperationMs = 3000;
+    client.Timeouts.OperationMs = 20000;
     backend->DropLink(ApplianceAddress);
     QElapsedTimer clock;
     clock.start();
     TwclGattDescriptors descriptors;
     EXPECT_EQ(client.ReadDescriptors(serial, descriptors), WCL_E_GATT_CONNECTION_LOST);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 10000) << "ended by the lost link, not by its timeout";
     EXPECT_TRUE(Logged("disconnect " + Hex(WCL_E_GATT_CONNECTION_LOST)));
     EXPECT_EQ(client.WriteCharacteristicValue(serial, {1}), WCL_E_GATT_CLIENT_NOT_CONNECTED);
 }

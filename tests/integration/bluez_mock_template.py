@@ -24,11 +24,19 @@ FramesSeen() -> ay (command codes of the good frames the appliance took),
 Frames() -> aay (those frames, whole), Settings() -> ay and Recipes() -> ay
 (the records the appliance holds), SetSettings(ay) and SetRecipes(ay) (as if
 changed at the appliance), Restore() (the appliance as at start: its own
-records, status and mode, no frames seen).
+records, status and mode, no frames seen, BlueZ answering at once).
+SetWriteAnswerDelay(low_ms, high_ms, share) holds the answer to a WriteValue
+of 0xFFE1 back, as a busy bluetoothd does: for share percent of the writes,
+for low..high ms each (drawn from a fixed seed); the write itself is taken as
+it comes in. Writes() -> a(du): when each WriteValue of 0xFFE1 came in (ms
+since the mock started) and its length. NotifyInNextBlock(ay): these bytes are
+notified unasked as soon as the first write of the next data block comes in.
 """
 
 import os
+import random
 import sys
+import time
 
 import dbus
 from gi.repository import GLib
@@ -90,6 +98,17 @@ class Simulation:
         self.device_path = None     # the appliance device
         self.outgoing = []          # notifications waiting to be sent
         self.pumping = False
+        # The answer to a WriteValue of 0xFFE1 is held back as a busy
+        # bluetoothd holds it: with the chance `share` (percent), for a time
+        # drawn from low..high milliseconds, anew for each write.
+        self.write_answer_delay = (0, 0, 0)
+        self.rng = random.Random(16)
+        # (milliseconds since start, length) of each WriteValue of 0xFFE1, taken
+        # as the call comes in.
+        self.writes = []
+        self.start = time.monotonic()
+        # Bytes notified unasked as soon as a write of a data block comes in.
+        self.notify_in_block = None
 
     # ---- adapter and devices ---------------------------------------------
     def add_adapter(self):
@@ -160,6 +179,7 @@ class Simulation:
             ('StartNotify', '', '', chrc_start_notify),
             ('StopNotify', '', '', chrc_stop_notify),
         ])
+        _answer_later(mockobject.objects[chrc], GATT_CHRC_IFACE, 'WriteValue', self.write_answer_hold)
         descriptors = [(chrc + '/desc0013', CCCD_UUID, b'\0\0'),
                        (chrc + '/desc0014', USER_DESCRIPTION_UUID, b'Serial')]
         for path, uuid, value in descriptors:
@@ -175,6 +195,12 @@ class Simulation:
         for path in [service, chrc] + [d[0] for d in descriptors]:
             self.mock.object_manager_emit_added(path)
         self.chrc_path = chrc
+
+    def write_answer_hold(self):
+        low, high, share = self.write_answer_delay
+        if high <= 0 or self.rng.randrange(100) >= share:
+            return 0
+        return self.rng.randint(low, high)
 
     # ---- notifications -----------------------------------------------------
     def queue_answers(self, answers):
@@ -215,6 +241,41 @@ def _set_disconnected(device):
         if path.startswith(device.path + '/') and GATT_CHRC_IFACE in obj.props:
             if obj.props[GATT_CHRC_IFACE]['Notifying']:
                 obj.UpdateProperties(GATT_CHRC_IFACE, {'Notifying': _variant_bool(False)})
+
+
+def _answer_later(obj, interface, name, hold_ms):
+    """Lets the mocked method `name` answer after hold_ms() milliseconds.
+
+    The call is taken (logged, MethodCalled emitted, its code run) as it
+    comes in, and the mock goes on serving other calls meanwhile; only the
+    answer waits. dbusmock's own methods answer at once.
+    """
+    in_sig, out_sig, code, _ = obj.methods[interface][name]
+
+    def method(self, *args, **kwargs):
+        reply, error = kwargs['_reply'], kwargs['_error']
+        try:
+            result = mockobject.DBusMockObject.mock_method(self, interface, name, in_sig, *args)
+        except Exception as e:  # pylint: disable=broad-except
+            error(e)
+            return
+        values = () if result is None else (result,)
+        hold = hold_ms()
+        if hold <= 0:
+            reply(*values)
+            return
+        GLib.timeout_add(hold, lambda: reply(*values) and False)
+
+    dbus_method = dbus.service.method(interface, out_signature=out_sig,
+                                      async_callbacks=('_reply', '_error'))(
+        lambda self, _reply, _error: None)
+    # pylint: disable=protected-access
+    dbus_method._dbus_in_signature = in_sig
+    dbus_method._dbus_args = [f'arg{i}' for i in range(1, len(dbus.Signature(in_sig)) + 1)]
+    wrapper = method
+    for attribute, value in vars(dbus_method).items():
+        setattr(wrapper, attribute, value)
+    obj.methods[interface][name] = (in_sig, out_sig, code, wrapper)
 
 
 # ---- mocked methods (self is the object called) ------------------------------
@@ -268,6 +329,10 @@ def chrc_read_value(chrc, _options):
 
 def chrc_write_value(chrc, value, _options):
     _require_connected(chrc)
+    _sim.writes.append(((time.monotonic() - _sim.start) * 1000.0, len(value)))
+    if _sim.notify_in_block is not None and _sim.appliance.receiving_block:
+        _sim.queue_answers([bytes(_sim.notify_in_block)])
+        _sim.notify_in_block = None
     _sim.queue_answers(_sim.appliance.feed(bytes(value)))
 
 
@@ -333,8 +398,26 @@ def control_set_recipes(_mock, data):
     _set_record(_sim.appliance.set_recipes, data)
 
 
+def control_set_write_answer_delay(_mock, low_ms, high_ms, share):
+    if low_ms > high_ms or share > 100:
+        raise dbus.exceptions.DBusException('low above high, or share above 100',
+                                            name=CONTROL_IFACE + '.InvalidDelay')
+    _sim.write_answer_delay = (int(low_ms), int(high_ms), int(share))
+
+
+def control_notify_in_next_block(_mock, data):
+    _sim.notify_in_block = bytes(data)
+
+
+def control_writes(_mock):
+    return dbus.Array([dbus.Struct((dbus.Double(t), dbus.UInt32(n)), signature='du')
+                       for t, n in _sim.writes], signature='(du)')
+
+
 def control_restore(_mock):
     _sim.appliance = sim_appliance.Appliance(_sim.initial_mode)
+    _sim.write_answer_delay = (0, 0, 0)
+    _sim.notify_in_block = None
 
 
 def load(mock, parameters):
@@ -355,6 +438,9 @@ def load(mock, parameters):
         ('SetSettings', 'ay', '', control_set_settings),
         ('SetRecipes', 'ay', '', control_set_recipes),
         ('Restore', '', '', control_restore),
+        ('SetWriteAnswerDelay', 'uuu', '', control_set_write_answer_delay),
+        ('Writes', '', 'a(du)', control_writes),
+        ('NotifyInNextBlock', 'ay', '', control_notify_in_next_block),
     ])
     if parameters.get('adapter', True):
         _sim.add_adapter()

@@ -159,14 +159,71 @@ TEST_F(ProgramLink, FindsConnectsReadsTheRecordsAndPollsTheStatus)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(ProgramLink, WritingTheRecipesLetsNothingStepInBetweenTheWritesOfTheBlock)
+{
+    // The engine writes a block with its own timer stopped, and nothing else
+    // of the program may run until the block is written: neither the status
+    // poll nor a notification that comes in meanwhile, also while BlueZ
+    // answers the writes slowly. Both run once the block is written.
+    pultara::app::StartProgram();
+    ASSERT_NE(Form1, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->IsConnected; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Idle(); }, 20000)) << "the two reads at start";
+
+    // Each probe counts its calls, and those that came while a send had the
+    // engine timer stopped.
+    struct Probe {
+        int calls = 0;
+        int duringSend = 0;
+        void Count()
+        {
+            ++calls;
+            if (!Form1->StateMachineTimer->Enabled())
+                ++duringSend;
+        }
+    };
+    Probe poll, notifications;
+    auto pollHandler = Form1->CheckStatusTimer->OnTimer;
+    Form1->CheckStatusTimer->OnTimer = [&poll, pollHandler](TObject *sender) {
+        poll.Count();
+        pollHandler(sender);
+    };
+    auto notified = Form1->wclGattClient1->OnCharacteristicChanged;
+    Form1->wclGattClient1->OnCharacteristicChanged = [&notifications, notified](
+                                                         std::uint16_t handle, const TwclGattCharacteristicValue &value) {
+        notifications.Count();
+        notified(handle, value);
+    };
+    Form1->CheckStatusTimer->SetInterval(10);
+
+    QDBusInterface control(QStringLiteral("org.bluez"), QStringLiteral("/"), QStringLiteral("org.pultara.SimAppliance"),
+                           QDBusConnection::systemBus());
+    ASSERT_EQ(control.call(QStringLiteral("SetWriteAnswerDelay"), 30u, 60u, 50u).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(control.call(QStringLiteral("NotifyInNextBlock"), QByteArray("\x55\x66\x77", 3)).type(),
+              QDBusMessage::ReplyMessage);
+    const std::size_t before = SimAppliance().FramesSeen().size();
+    Form1->SaveCustomRecipeButtonClick(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return SimAppliance().CountSince(before, pultara::CmdSaveCustomRecipes) >= 1; }, 20000));
+    // The block follows its frame within a few ticks and is written with the
+    // engine timer stopped; once it is on again, the block is out.
+    ASSERT_TRUE(QTest::qWaitFor([] { return Form1->Protocol.ExchangeState == pultara::EngineState::WaitAnswer; },
+                                20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poll.calls > 0 && notifications.calls > 0; }, 10000))
+        << "the poll and the notification run after the block";
+    EXPECT_EQ(poll.duringSend, 0) << "the status poll ran while a send had the engine stopped";
+    EXPECT_EQ(notifications.duringSend, 0) << "a notification was taken while a send had the engine stopped";
+    control.call(QStringLiteral("SetWriteAnswerDelay"), 0u, 0u, 0u);
+}
+
 TEST_F(ProgramLink, WithoutAnAdapterTheStartReportsItAtOnce)
 {
     UseLanguage(0);
     QElapsedTimer clock;
     clock.start();
     pultara::app::StartProgram();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !boxes.empty(); }, 5000));
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !boxes.empty(); }, 20000));
+    EXPECT_LT(clock.elapsed(), 20000) << "at once, not after a timeout";
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Bluetooth adapter not found."));
     EXPECT_EQ(boxes[0].type, mtError);

@@ -1,7 +1,9 @@
 // Saves a picture of the main window connected to the simulated appliance:
 // the program is started exactly as main() starts it, finds the appliance in
 // its search at start, connects and reads the recipes and the settings; the
-// picture shows the traditional page with the settings it read.
+// picture shows the traditional page with the settings it read, in Russian,
+// the language of a first start (a private settings file asks for it, so a
+// settings file left beside the tool cannot change the picture).
 // Run it inside sim_bluez.py and on a real X server (Xvfb); scripts/screenshot
 // --connected does both.
 //
@@ -11,6 +13,8 @@
 #include "app/ProcessFormC.h"
 #include "app/program.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -35,6 +39,15 @@ int main(int argc, char **argv)
     const QString path = QString::fromLocal8Bit(argv[1]);
     int boxes = 0;
     UnattendedApplication application(argv[0], [&boxes] { ++boxes; });
+
+    QTemporaryDir home;
+    QFile ini(home.filePath(QStringLiteral("pultara.ini")));
+    if (!home.isValid() || !ini.open(QIODevice::WriteOnly) || ini.write("[ApplicationLanguage]\nLanguage=1\n") < 0) {
+        std::fprintf(stderr, "could not write the settings file\n");
+        return 1;
+    }
+    ini.close();
+    Application->SetExeName(home.filePath(QStringLiteral("pultara")));
 
     pultara::app::StartProgram();
     int result = 0;

@@ -147,6 +147,11 @@ class Appliance:
         self.recipes = bytearray(data)
 
     # ---- input ------------------------------------------------------------
+    @property
+    def receiving_block(self):
+        """Whether a data block is being received (its frame was taken)."""
+        return self._block_for is not None
+
     def feed(self, data):
         """Takes written bytes; returns the list of answers (bytes) to send."""
         now = self.clock()

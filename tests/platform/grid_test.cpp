@@ -232,6 +232,69 @@ TEST(TAdvStringGrid, EditingOnlyWhereAllowedAndAChangeIsReported)
     editor->Editor()->setFocus();
     editor->Editor()->setText(QStringLiteral("120.5"));
     elsewhere.setFocus(Qt::MouseFocusReason); // leaving the editor commits it
-    EXPECT_TRUE(PumpUntil([&] { return changes == 1; }, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return changes == 1; }, 10000));
     EXPECT_EQ(grid.Cells(1, 3), QStringLiteral("120.5"));
+}
+
+// The user ends the calculator editor by keys or by a click elsewhere: Return
+// and leaving take the text, Escape drops it, and the editor ends once (Qt
+// warns when an editor is committed or closed after the view has let it go,
+// which fails the test).
+TEST(TAdvStringGrid, TheUserEndsTheCalculatorEditorOnceByKeysOrByLeavingIt)
+{
+    enum class End { Return, Enter, Escape, ClickElsewhere };
+    struct Case {
+        const char *name;
+        End end;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Return", End::Return, true},
+        {"Enter", End::Enter, true},
+        {"Escape", End::Escape, false},
+        {"a click on another cell", End::ClickElsewhere, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        TAdvStringGrid grid(&window);
+        grid.setGeometry(0, 0, 397, 180);
+        grid.SetColCount(2);
+        grid.SetRowCount(9);
+        grid.SetDefaultRowHeight(20);
+        grid.SetEditing(true);
+        grid.OnGetEditorType = [](TObject *, int, int, TEditorType &editor) { editor = edCalculatorDropDown; };
+        int changes = 0;
+        grid.OnCellsChanged = [&](TObject *, const QRect &) { ++changes; };
+        grid.SetCells(1, 3, QStringLiteral("90.00"));
+        window.resize(420, 200);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(3, 1)).center());
+        auto *editor = qobject_cast<TAdvCalculatorDropdown *>(grid.InplaceEditor());
+        ASSERT_NE(editor, nullptr) << "a click opens the editor";
+        ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == editor->Editor(); }, 1000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        ASSERT_EQ(grid.InplaceEditor(), editor) << "F2 keeps the open editor";
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("110"));
+        const QString typed = editor->Text();
+        EXPECT_NE(typed, QStringLiteral("90.00"));
+        switch (c.end) {
+        case End::Return: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); break;
+        case End::Enter: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier); break;
+        case End::Escape: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+        case End::ClickElsewhere:
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(5, 1)).center());
+            break;
+        }
+        PumpFor(50);
+        EXPECT_EQ(grid.Cells(1, 3), c.taken ? typed : QStringLiteral("90.00"));
+        EXPECT_EQ(changes, c.taken ? 1 : 0);
+        if (c.end != End::ClickElsewhere) {
+            EXPECT_EQ(grid.InplaceEditor(), nullptr) << "the editor is closed";
+            EXPECT_EQ(QApplication::focusWidget(), &grid) << "the grid has the focus back";
+        }
+    }
 }

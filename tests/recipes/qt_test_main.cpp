@@ -1,4 +1,7 @@
-// Widget tests run offscreen with a QApplication.
+// Widget tests run offscreen with a QApplication. A Qt warning a test does
+// not expect fails it (qt_warnings.h).
+#include "../platform/qt_warnings.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -6,7 +9,8 @@
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    pultara::test::InstallQtWarningCheck();
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -129,6 +134,58 @@ TEST(CsvFileReading, FortyLinesGiveFortyRows)
     const Rows rows = ReadCsvRows(FileBytes("forty_lines.csv"));
     ASSERT_EQ(rows.size(), 40u);
     EXPECT_EQ(rows[39], (CsvRow{"40", "Pause 2 sec.", "117", "0", "39", "-1"}));
+}
+
+// A file's bytes followed by a megabyte that cannot be read at all: any look
+// past `readable` ends the test program.
+class BytesBeforeAWall {
+public:
+    explicit BytesBeforeAWall(const std::string &readable)
+    {
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        const std::size_t front = (readable.size() / page + 1) * page;
+        size_ = front + Wall;
+        memory_ = static_cast<char *>(mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        EXPECT_NE(memory_, MAP_FAILED);
+        EXPECT_EQ(mprotect(memory_ + front, Wall, PROT_NONE), 0);
+        bytes_ = memory_ + front - readable.size();
+        std::memcpy(bytes_, readable.data(), readable.size());
+        view_ = std::string_view(bytes_, readable.size() + Wall);
+    }
+    ~BytesBeforeAWall() { munmap(memory_, size_); }
+    std::string_view bytes() const { return view_; }
+
+private:
+    static constexpr std::size_t Wall = 1 << 20;
+    char *memory_ = nullptr;
+    char *bytes_ = nullptr;
+    std::size_t size_ = 0;
+    std::string_view view_;
+};
+
+// A load reads 28 lines of six fields: the reader looks no further into the
+// file than those lines, and the two after the last one when that one has an
+// odd count of quotes (they decide whether it is joined).
+TEST(CsvFileReading, ALoadLooksNoFurtherThanTheLinesItUses)
+{
+    const CsvReadLimits load{28, 6};
+    std::string lines;
+    for (int i = 1; i <= 27; ++i)
+        lines += std::to_string(i) + ",\"Pause, 2 sec.\",117,0,128,-1,more,fields\r\n";
+    const std::string files[] = {
+        "\xEF\xBB\xBF" + lines + "28,x,1,2,3\r\n",
+        lines + "28,\"open,1,2,3\r\n29,\"closed\r\n30,x\r\n",
+        "\xEF\xBB\xBF" + std::string(28, '\n'),
+    };
+    for (const std::string &file : files) {
+        Rows expected = ReadCsvRows(file);
+        ASSERT_EQ(expected.size(), file == files[1] ? 29u : 28u);
+        expected.resize(28);
+        for (CsvRow &row : expected)
+            row.resize(std::min<std::size_t>(row.size(), 6));
+        const BytesBeforeAWall walled(file);
+        EXPECT_EQ(ReadCsvRows(walled.bytes(), load), expected);
+    }
 }
 
 TEST(CsvFileReading, TextWithoutALineIsEmpty)

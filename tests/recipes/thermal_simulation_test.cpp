@@ -46,6 +46,25 @@ TEST_F(Simulation, TemperatureModel)
     EXPECT_EQ(HeaterWatts(1), 3);
 }
 
+// Every degree is truncated toward zero, also below zero and where the
+// quotient lies more than half a degree past a whole one.
+TEST_F(Simulation, DegreesAreTruncatedTowardZero)
+{
+    state.WaterVolume = 200; // C = 837.4
+    struct Case {
+        int percent, from, ticks, expected;
+    };
+    const Case cases[] = {
+        {0, -10, 1672, -11}, // 2 x -10 - trunc(-9.5008)
+        {0, 10, 2800, 10},   // 2 x 10 - trunc(10.836)
+        {100, 22, 140, 22},  // trunc(22.836)
+        {100, -10, 67, -9},  // trunc(-9.5999)
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SimulateTemperature(state, c.percent, c.from, c.ticks), c.expected)
+            << c.percent << "% from " << c.from << " for " << c.ticks;
+}
+
 TEST_F(Simulation, TimeLabels)
 {
     EXPECT_EQ(TimeLabel(0), "0m 0sec");

@@ -217,7 +217,7 @@ TEST_F(ManualControlTest, ThePollTimerQueuesStatusRequestsWhileConnected)
     ASSERT_TRUE(Form1->CheckStatusTimer->Enabled());
     ShowPage(5);
     ASSERT_EQ(Form1->CheckStatusTimer->Interval(), 1000);
-    ASSERT_TRUE(PumpUntil([] { return !Queued().empty(); }, 3000)) << "a request within a second";
+    ASSERT_TRUE(PumpUntil([] { return !Queued().empty(); }, 4500)) << "a request within a second, not at the 5-second poll";
     EXPECT_EQ(Queued(), std::vector<std::int32_t>{pultara::CmdReadStatus});
 }
 

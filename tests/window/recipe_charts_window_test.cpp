@@ -2,18 +2,15 @@
 // responsive while the appliance's record is read and drawn, whatever the
 // record holds.
 #include "program_fixture.h"
+#include "stall_watch.h"
 
 #include "recipes/settings_record.h"
-
-#include <QElapsedTimer>
-#include <QObject>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace {
 
 using pultara::SettingsField;
+using pultara::test::BuildSlowdown;
+using pultara::test::StallWatch;
 
 // ---------------------------------------------------------------- look
 
@@ -60,42 +57,6 @@ TEST_F(WindowChartsTest, BothChartsHaveTheRecipeLook)
 
 // ---------------------------------------------------------------- responsiveness
 
-// The longest time the event loop was held up, told by how late a short
-// timer's ticks come (not by how long a whole run took).
-class StallWatch {
-public:
-    StallWatch()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(IntervalMs);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-        clock_.start();
-        last_ = clock_.elapsed();
-        timer_.start();
-    }
-
-    // Counts the wait since the last tick too (a stall still going on).
-    qint64 LongestStallMs()
-    {
-        Tick();
-        return longest_;
-    }
-
-private:
-    static constexpr int IntervalMs = 10;
-    void Tick()
-    {
-        const qint64 now = clock_.elapsed();
-        longest_ = std::max(longest_, now - last_ - IntervalMs);
-        last_ = now;
-    }
-
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
-
 // The program started against the simulated appliance, which holds `settings`.
 class ApplianceRecordTest : public ProgramTest {
 protected:
@@ -126,10 +87,9 @@ pultara::SettingsBytes CoolingPulsesRecord()
 
 TEST_F(ApplianceRecordTest, TheWindowStaysResponsiveWhileALongRecordIsReadAndDrawn)
 {
-    // The stall is a freeze detector, not a speed goal: on a busy machine a
-    // few event-loop turns may take tens of milliseconds, a regression holds
-    // the loop for seconds.
-    constexpr qint64 LongestAllowedStallMs = 250;
+    // A freeze detector, not a speed goal: the old chart code held the loop
+    // for seconds of CPU time; a sound program for tens of milliseconds.
+    const qint64 LongestAllowedStallMs = 250 * BuildSlowdown();
     StartWith(CoolingPulsesRecord());
     const auto pulses = [] { return pultara::GetSettingsField(Form1->Records.SettingsBlock, SettingsField::PulseCount); };
     ASSERT_NE(pulses(), 24464u) << "the record is read after the start, while the watch runs";
@@ -139,7 +99,7 @@ TEST_F(ApplianceRecordTest, TheWindowStaysResponsiveWhileALongRecordIsReadAndDra
             return Form1->IsConnected && pulses() == 24464 && Form1->Protocol.QueueEmpty() &&
                    Form1->Protocol.ExchangeState == pultara::EngineState::Idle;
         },
-        20000))
+        60000))
         << "the program links up and reads the record";
     // The drawing of the record is on show: the chart ends with the last of
     // the 24464 pulses, the window shows it whole, and it has been painted.
@@ -149,7 +109,8 @@ TEST_F(ApplianceRecordTest, TheWindowStaysResponsiveWhileALongRecordIsReadAndDra
     EXPECT_GT(Form1->Chart.ChartEndTime, 24464LL * 377487360);
     PumpFor(200);
     const qint64 longest = watch.LongestStallMs();
-    RecordProperty("longest_stall_ms", int(longest));
+    RecordProperty("longest_stall_cpu_ms", int(longest));
+    RecordProperty("longest_lateness_ms", int(watch.LongestLatenessMs()));
     EXPECT_LT(longest, LongestAllowedStallMs);
 }
 

@@ -16,6 +16,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -449,29 +451,59 @@ TEST_F(RecipeFileTest, ASaveIntoAMissingFolderShowsTheErrorAndKeepsTheName)
     EXPECT_EQ(Caption(0), "(4) MORNING");
 }
 
+// Run in a child process: the program is started as from a shell, with
+// SIGXFSZ at its default (which ends a process that writes beyond a
+// file-size limit), and files may grow to 100 bytes only, less than the
+// recipe's file. The save shows the write error, the old file stays whole,
+// no temporary file is left and the program goes on: a save without the
+// limit then works. The child ends with 0 when all of that held, else it
+// tells what did not.
 TEST_F(RecipeFileTest, AWriteThatFailsHalfwayLeavesTheOldFileWhole)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QByteArray old("an older file that must survive\r\n");
     const QString path = WriteFile(QStringLiteral("kept.csv"), old);
-    const auto block = Form1->Records.RecipeBlock;
 
-    // Files may grow to 100 bytes only: the recipe's file is longer.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    answer = path;
-    ClickSave();
-    setrlimit(RLIMIT_FSIZE, &before);
+    const auto saveUnderALimit = [&] {
+        QStringList failures;
+        pultara::app::EndProgram();
+        boxes.boxes.clear();
+        std::signal(SIGXFSZ, SIG_DFL);
+        Start();
+        ClickTab(1);
+        const auto block = Form1->Records.RecipeBlock;
 
-    EXPECT_EQ(ReadFile(path), old);
-    EXPECT_EQ(ExceptionBoxes().size(), 1u);
-    EXPECT_EQ(Form1->Records.RecipeBlock, block);
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*kept*")}, QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("kept.csv")})
-        << "no temporary file is left behind";
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit small = before;
+        small.rlim_cur = 100;
+        setrlimit(RLIMIT_FSIZE, &small);
+        answer = path;
+        ClickSave();
+        setrlimit(RLIMIT_FSIZE, &before);
+
+        const auto shown = ExceptionBoxes();
+        const QString expected = QStringLiteral("Cannot write file \"%1\". File too large").arg(path);
+        if (shown.size() != 1 || shown[0].text != expected)
+            failures << QStringLiteral("boxes: %1, expected one: %2")
+                            .arg(shown.empty() ? QStringLiteral("none") : shown[0].text, expected);
+        if (ReadFile(path) != old)
+            failures << QStringLiteral("the old file changed");
+        if (Form1->Records.RecipeBlock != block || Caption(0) != "(4) MORNING")
+            failures << QStringLiteral("the recipe changed");
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (left != QStringList{QStringLiteral("kept.csv"), QStringLiteral("pultara.ini")}
+            && left != QStringList{QStringLiteral("kept.csv")})
+            failures << QStringLiteral("files left: ") + left.join(QStringLiteral(", "));
+
+        ClickSave();
+        if (!ReadFile(path).startsWith("\xEF\xBB\xBF" "1,") || ExceptionBoxes().size() != 1)
+            failures << QStringLiteral("the save without the limit failed");
+        std::fprintf(stderr, "%s\n", qPrintable(failures.join(QStringLiteral("; "))));
+        std::fflush(stderr);
+        std::_Exit(failures.isEmpty() ? 0 : 1);
+    };
+    EXPECT_EXIT(saveUnderALimit(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

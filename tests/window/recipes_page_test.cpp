@@ -8,6 +8,7 @@
 
 #include "recipes/recipe_records.h"
 
+#include <QApplication>
 #include <QLocale>
 #include <QTabBar>
 #include <QTest>
@@ -76,7 +77,6 @@ TEST_F(RecipesPageTest, TraditionalPageAtStartInTheUsersDecimalSeparator)
         EXPECT_EQ(GridTexts(), (std::array<std::string, 9>{"100", "30", "94", "90" + p + "00", "70", "1" + p + "08",
                                                            "4", "2" + p + "00", "45"}));
         EXPECT_EQ(BarPositions(), (std::array<int, 6>{100, 30, 94, 70, 4, 45}));
-        EXPECT_FALSE(Form1->UpdatingControls);
         EXPECT_FALSE(Form1->TraditionalEditor->UpdatingControls);
         EXPECT_FALSE(Form1->Records.TraditionalModified);
         pultara::app::EndProgram();
@@ -158,6 +158,34 @@ TEST_F(RecipesPageTest, ADurationInTheUsersDecimalSeparator)
     EXPECT_EQ(Field(SettingsField::CookingTime), 7712u);
 }
 
+// "Step 3. Time for preparing" edited by the user's own keys: a click on its
+// value, F2, the text selected and 110 typed, Return. The value is taken and
+// stored, the editor ends once and the grid has the focus back (no Qt
+// warning of an editor committed or closed twice).
+TEST_F(RecipesPageTest, TheUserEditsADurationByClickKeysAndReturn)
+{
+    CreateMainWindow();
+    QApplication::setActiveWindow(Form1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    TAdvStringGrid *grid = Form1->TraditionRecipeGrid;
+    ASSERT_TRUE(grid->isVisible());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 1)).center());
+    auto *editor = qobject_cast<TAdvCalculatorDropdown *>(grid->InplaceEditor());
+    ASSERT_NE(editor, nullptr) << "the click opens the calculator editor";
+    ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == editor->Editor(); }, 1000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("110"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    PumpFor(50);
+    EXPECT_EQ(grid->InplaceEditor(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    EXPECT_EQ(grid->Cells(1, 3), QStringLiteral("110"));
+    EXPECT_EQ(Field(SettingsField::CookingTime), 110u * 64);
+    EXPECT_EQ(Count("TraditionRecipeGridCellsChanged"), 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(RecipesPageTest, AnUnreadableDurationReachesTheExceptionDisplayAndStoresNothingAfterIt)
 {
     CreateMainWindow();
@@ -185,7 +213,7 @@ TEST_F(RecipesPageTest, AUsersTrackBarMoveStoresAllSixBarsAndMarksModified)
     EXPECT_EQ(Field(SettingsField::Stage2Power), 35u) << "the program's own move stores nothing";
     EXPECT_EQ(Field(SettingsField::CookingTemperature), 100u);
     EXPECT_FALSE(Form1->Records.TraditionalModified);
-    EXPECT_FALSE(Form1->UpdatingControls);
+    EXPECT_FALSE(Form1->TraditionalEditor->UpdatingControls);
 
     // The user moves the pulse count bar.
     const double endBefore = LastX(Form1->Tradition_Recipe_Power_Series);

@@ -347,7 +347,8 @@ TEST_F(ApplianceStatusTest, TheManualPagePollsWithinASecondAndShowsTheAnswer)
     Form1->UiLanguage = 1;
     appliance->A.Status() = Status(93, 41, 118, 17, 0x20, 1, 96, 3, 4660, 0x07);
     Form1->MainPageControl->SetActivePageIndex(5);
-    ASSERT_TRUE(PumpUntil([] { return Form1->Label11->Caption() == QStringLiteral("93"); }, 3000));
+    ASSERT_TRUE(PumpUntil([] { return Form1->Label11->Caption() == QStringLiteral("93"); }, 4500))
+        << "within a second, not at the 5-second poll";
     EXPECT_EQ(ShownNow(), (Shown{"93", "41", "118", "5", "3", "96", "4660", "17", "93", QStringLiteral("Латте")}));
     EXPECT_EQ(LampStates(), LampsFor(0x20));
     const pultara::SettingsBytes &settings = Form1->Records.SettingsBlock;

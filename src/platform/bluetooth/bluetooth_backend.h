@@ -62,7 +62,6 @@ public:
     // Stops every discovery; links are closed by the layer.
     virtual void CloseRadios() = 0;
     virtual bool RadioAvailable(int radio) = 0;
-    virtual QString RadioName(int radio) = 0;
 
     virtual std::int32_t StartDiscovery(int radio, int timeoutMs, DiscoveryCallbacks callbacks) = 0;
     virtual void StopDiscovery(int radio) = 0;

@@ -3,10 +3,17 @@
 #include <QBluetoothLocalDevice>
 #include <QBluetoothUuid>
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QLowEnergyCharacteristic>
 #include <QLowEnergyController>
 #include <QLowEnergyDescriptor>
 #include <QLowEnergyService>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,7 +21,75 @@
 #include <map>
 #include <utility>
 
+using BluezInterfaces = QMap<QString, QVariantMap>;
+using BluezObjects = QMap<QDBusObjectPath, BluezInterfaces>;
+
 namespace {
+
+const QString BluezService = QStringLiteral("org.bluez");
+const QString BluezCharacteristicInterface = QStringLiteral("org.bluez.GattCharacteristic1");
+
+// A write without response leaves at least this long after BlueZ has taken
+// the one before: the serial module passes bytes on at its own pace.
+constexpr qint64 WriteSpacingMs = 20;
+// How long BlueZ may take to answer a WriteValue before the write counts as
+// failed.
+constexpr int WriteAnswerTimeoutMs = 3000;
+
+// The D-Bus object of a characteristic, found in BlueZ's object tree: the
+// characteristic `uuid` of the service `serviceUuid` of the device `device`
+// known to the adapter `adapter` (any adapter when null). Empty unless exactly
+// one object fits.
+QString FindCharacteristicPath(const QBluetoothAddress &adapter, const QBluetoothAddress &device,
+                               const QBluetoothUuid &serviceUuid, const QBluetoothUuid &uuid)
+{
+    static const bool registered = [] {
+        qDBusRegisterMetaType<BluezInterfaces>();
+        qDBusRegisterMetaType<BluezObjects>();
+        return true;
+    }();
+    (void)registered;
+    QDBusMessage call = QDBusMessage::createMethodCall(BluezService, QStringLiteral("/"),
+                                                       QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                                       QStringLiteral("GetManagedObjects"));
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, WriteAnswerTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    BluezObjects objects;
+    reply.arguments().constFirst().value<QDBusArgument>() >> objects;
+
+    auto sameUuid = [](const QVariant &text, const QBluetoothUuid &u) {
+        return QBluetoothUuid(QUuid(text.toString())) == u;
+    };
+    QStringList devices;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        const auto d = it.value().find(QStringLiteral("org.bluez.Device1"));
+        if (d == it.value().cend() || QBluetoothAddress(d->value(QStringLiteral("Address")).toString()) != device)
+            continue;
+        if (!adapter.isNull()) {
+            const QVariantMap a = objects.value(d->value(QStringLiteral("Adapter")).value<QDBusObjectPath>())
+                                      .value(QStringLiteral("org.bluez.Adapter1"));
+            if (QBluetoothAddress(a.value(QStringLiteral("Address")).toString()) != adapter)
+                continue;
+        }
+        devices.push_back(it.key().path());
+    }
+    if (devices.size() != 1)
+        return {};
+    QStringList found;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        const auto c = it.value().find(BluezCharacteristicInterface);
+        if (c == it.value().cend() || !it.key().path().startsWith(devices.first() + QLatin1Char('/'))
+            || !sameUuid(c->value(QStringLiteral("UUID")), uuid))
+            continue;
+        const BluezInterfaces service = objects.value(c->value(QStringLiteral("Service")).value<QDBusObjectPath>());
+        const auto s = service.find(QStringLiteral("org.bluez.GattService1"));
+        if (s == service.cend() || !sameUuid(s->value(QStringLiteral("UUID")), serviceUuid))
+            continue;
+        found.push_back(it.key().path());
+    }
+    return found.size() == 1 ? found.first() : QString();
+}
 
 TwclBluetoothAddress ToAddress(const QBluetoothAddress &address)
 {
@@ -66,7 +141,8 @@ class BluezLink : public QObject, public GattLinkBackend {
 public:
     BluezLink(const QBluetoothDeviceInfo &device, const QBluetoothAddress &adapter, GattLinkCallbacks callbacks,
               std::shared_ptr<int> closingLinks)
-        : callbacks_(std::move(callbacks)), closingLinks_(std::move(closingLinks))
+        : callbacks_(std::move(callbacks)), closingLinks_(std::move(closingLinks)), device_(device.address()),
+          adapter_(adapter)
     {
         controller_ = QLowEnergyController::createCentral(device, adapter, nullptr);
         connect(controller_, &QLowEnergyController::connected, this, [this] {
@@ -302,15 +378,43 @@ public:
             entry->Service->writeCharacteristic(entry->Characteristic, bytes, QLowEnergyService::WriteWithResponse);
             return;
         }
-        // Qt hands one write at a time to BlueZ and sends the next only when
-        // it has seen BlueZ take the one before, from its event loop. The
-        // caller blocks between the writes of a block, so without a turn of
-        // the loop here only the first write would leave until the whole block
-        // was "written", and the rest would follow in one burst after a gap.
-        // A turn per write lets each write leave in its turn.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        entry->Service->writeCharacteristic(entry->Characteristic, bytes, QLowEnergyService::WriteWithoutResponse);
-        done(std::exchange(pendingWriteError_, WCL_E_SUCCESS));
+        // A write without response goes to BlueZ directly and returns when
+        // BlueZ has taken it (answered the WriteValue); the next leaves at
+        // least WriteSpacingMs after that, so that writes reach the device at
+        // least that far apart however late BlueZ answers. Qt's own queue
+        // would hand BlueZ the next write only from the event loop, which the
+        // caller does not run between the writes of a block: writes piled up
+        // there while BlueZ answered slowly and then followed each other at
+        // once. The wait runs no event loop either: nothing of the program
+        // (no timer, no notification) runs during a write, as on the platform
+        // the program was written for.
+        if (!entry->BluezPathLooked) {
+            entry->BluezPath = FindCharacteristicPath(adapter_, device_, entry->Service->serviceUuid(),
+                                                      entry->Characteristic.uuid());
+            entry->BluezPathLooked = true;
+        }
+        if (entry->BluezPath.isEmpty()) {
+            // Not found in BlueZ's tree: Qt's queue, given one turn of the
+            // event loop to pass the write before on.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            entry->Service->writeCharacteristic(entry->Characteristic, bytes,
+                                                QLowEnergyService::WriteWithoutResponse);
+            done(std::exchange(pendingWriteError_, WCL_E_SUCCESS));
+            return;
+        }
+        if (lastWriteTaken_.isValid()) {
+            const qint64 since = lastWriteTaken_.elapsed();
+            if (since < WriteSpacingMs)
+                QThread::msleep(static_cast<unsigned long>(WriteSpacingMs - since));
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(BluezService, entry->BluezPath,
+                                                           BluezCharacteristicInterface, QStringLiteral("WriteValue"));
+        QVariantMap options;
+        options.insert(QStringLiteral("type"), QStringLiteral("command"));
+        call << bytes << options;
+        const QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, WriteAnswerTimeoutMs);
+        lastWriteTaken_.start();
+        done(reply.type() == QDBusMessage::ReplyMessage ? WCL_E_SUCCESS : WCL_E_GATT_WRITE_FAILED);
     }
 
 private:
@@ -326,6 +430,8 @@ private:
         std::uint16_t ServiceHandle = 0;
         std::uint16_t Handle = 0;
         bool NotificationsOn = false;
+        QString BluezPath;            // its object in BlueZ, empty when not found
+        bool BluezPathLooked = false; // BluezPath has been looked up
     };
     struct Op {
         enum Kind { DescriptorWrite, CharacteristicWrite } OpKind;
@@ -399,7 +505,7 @@ private:
             records.push_back(r);
             CharEntry &entry = characteristics_[r.Handle];
             const bool on = entry.NotificationsOn && entry.Characteristic == c;
-            entry = CharEntry{service, c, serviceHandle, r.Handle, on};
+            entry = CharEntry{service, c, serviceHandle, r.Handle, on, QString(), false};
         }
         return records;
     }
@@ -559,6 +665,9 @@ private:
     std::deque<Op> ops_;
     std::int32_t pendingWriteError_ = WCL_E_SUCCESS;
     std::uint16_t nextHandle_ = 1;
+    QBluetoothAddress device_;
+    QBluetoothAddress adapter_;
+    QElapsedTimer lastWriteTaken_; // since BlueZ took the last write without response
 };
 
 } // namespace
@@ -582,7 +691,6 @@ int BluezBackend::OpenRadios()
     for (const QBluetoothHostInfo &host : QBluetoothLocalDevice::allDevices()) {
         Radio radio;
         radio.Address = host.address();
-        radio.Name = host.name();
         radios_.push_back(std::move(radio));
     }
     return int(radios_.size());
@@ -600,13 +708,6 @@ bool BluezBackend::RadioAvailable(int radio)
         return false;
     QBluetoothLocalDevice device(radios_[std::size_t(radio)].Address);
     return device.isValid() && device.hostMode() != QBluetoothLocalDevice::HostPoweredOff;
-}
-
-QString BluezBackend::RadioName(int radio)
-{
-    if (radio < 0 || radio >= int(radios_.size()))
-        return {};
-    return radios_[std::size_t(radio)].Name;
 }
 
 std::int32_t BluezBackend::StartDiscovery(int radio, int timeoutMs, DiscoveryCallbacks callbacks)

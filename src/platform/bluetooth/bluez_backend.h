@@ -10,6 +10,11 @@
 // The client configuration write goes through QLowEnergyService::writeDescriptor,
 // which Qt turns into StartNotify / StopNotify (BlueZ refuses a direct write
 // of descriptor 0x2902).
+// A write without response is a WriteValue call of its own on BlueZ's object
+// of the characteristic (found in BlueZ's object tree), made without an event
+// loop: it returns when BlueZ has taken the write, and the next write leaves
+// at least 20 ms after that. Qt's queue is used only when that object cannot
+// be found.
 #pragma once
 
 #include "platform/bluetooth/bluetooth_backend.h"
@@ -32,7 +37,6 @@ public:
     int OpenRadios() override;
     void CloseRadios() override;
     bool RadioAvailable(int radio) override;
-    QString RadioName(int radio) override;
     std::int32_t StartDiscovery(int radio, int timeoutMs, DiscoveryCallbacks callbacks) override;
     void StopDiscovery(int radio) override;
     std::int32_t RemoteName(int radio, TwclBluetoothAddress address, QString &name) override;
@@ -44,7 +48,6 @@ public:
 private:
     struct Radio {
         QBluetoothAddress Address;
-        QString Name;
         QPointer<QBluetoothDeviceDiscoveryAgent> Agent;
         DiscoveryCallbacks Callbacks;
         QHash<quint64, QBluetoothDeviceInfo> Devices;

@@ -482,11 +482,6 @@ bool SimulatedBluetoothBackend::RadioAvailable(int radio)
     return radio >= 0 && radio < int(Radios.size()) && Radios[std::size_t(radio)].Available;
 }
 
-QString SimulatedBluetoothBackend::RadioName(int radio)
-{
-    return radio >= 0 && radio < int(Radios.size()) ? Radios[std::size_t(radio)].Name : QString();
-}
-
 std::int32_t SimulatedBluetoothBackend::StartDiscovery(int radio, int timeoutMs, DiscoveryCallbacks callbacks)
 {
     if (radio < 0 || radio >= int(Radios.size()))

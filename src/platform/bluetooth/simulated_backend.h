@@ -99,7 +99,6 @@ struct SimDevice {
 };
 
 struct SimRadio {
-    QString Name = QStringLiteral("simulated radio");
     bool Available = true;
     std::int32_t DiscoveryStartError = WCL_E_SUCCESS; // the discovery does not start
     std::int32_t DiscoveryEndError = WCL_E_SUCCESS;   // error argument of its end
@@ -138,7 +137,6 @@ public:
     int OpenRadios() override;
     void CloseRadios() override;
     bool RadioAvailable(int radio) override;
-    QString RadioName(int radio) override;
     std::int32_t StartDiscovery(int radio, int timeoutMs, DiscoveryCallbacks callbacks) override;
     void StopDiscovery(int radio) override;
     std::int32_t RemoteName(int radio, TwclBluetoothAddress address, QString &name) override;

@@ -123,11 +123,6 @@ TwclBluetoothRadio::TwclBluetoothRadio(TwclBluetoothManager *manager, int index)
     });
 }
 
-QString TwclBluetoothRadio::ApiName() const
-{
-    return manager_->backend_->RadioName(index_);
-}
-
 bool TwclBluetoothRadio::Available() const
 {
     return manager_->active_ && index_ < manager_->count_ && manager_->backend_->RadioAvailable(index_);

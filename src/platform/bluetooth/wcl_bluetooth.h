@@ -43,7 +43,6 @@ public:
 
     TwclBluetoothManager *Manager() const { return manager_; }
     int Index() const { return index_; }
-    QString ApiName() const;
     bool Available() const;
     bool Discovering() const { return discovering_; }
 

@@ -2,9 +2,10 @@
 // (the step grid's six columns, the hidden ones included) and loaded from
 // one, and the recipe and its tab named after the file.
 //
-// A save writes a temporary file beside the chosen one and renames it over
-// it only once it is complete, so a failed write leaves an existing file
-// whole. A load checks every step field it will store before it changes
+// A save writes the file as writing it in place would (links followed, a
+// file the user may not write refused), but through a new file in the same
+// folder that is renamed over it only once it is complete, so a failed write
+// leaves an existing file whole. A load checks every step field it will store before it changes
 // anything: a file with a field that is no integer is refused as a whole.
 #include "app/BV_pu_main.h"
 
@@ -63,7 +64,15 @@ QByteArray ReadWholeFile(const QString &path)
 
 // The rows a load puts into the grid: only the first 28 lines can ever show
 // or be stored (the rows are rebuilt from the record right after the store),
-// so the rest is not put into the grid.
+// and only the grid's six columns, so the rest of the file is not read at all.
+// The step number (column 0) is rewritten for every row that stays by that
+// rebuild, so the file's is not even decoded (a line without a separator, or
+// one that opens a quote and never closes it, can make it the size of the
+// whole file).
+constexpr pultara::CsvReadLimits LoadedPartOfFile{std::size_t(pultara::RecipeStepSlots),
+                                                  std::size_t(pultara::StepGridColumnCount),
+                                                  std::size_t(pultara::StepGridNumberColumn) + 1};
+
 int GridRowsOfFile(const std::vector<pultara::CsvRow> &rows)
 {
     return int(std::min<std::size_t>(rows.size(), pultara::RecipeStepSlots));
@@ -89,7 +98,8 @@ void CheckStepFields(const TAdvStringGrid &grid, const std::vector<pultara::CsvR
 
 // Each line fills one row from column 0; cells a line does not reach keep
 // what they held. The grid keeps its six columns: fields after the sixth
-// have no place in the step grid.
+// have no place in the step grid. The step number is not read from the file
+// (see LoadedPartOfFile): column 0 waits for the rebuild.
 void PutRowsIntoGrid(TAdvStringGrid &grid, const std::vector<pultara::CsvRow> &rows)
 {
     const int rowCount = GridRowsOfFile(rows);
@@ -97,7 +107,7 @@ void PutRowsIntoGrid(TAdvStringGrid &grid, const std::vector<pultara::CsvRow> &r
     for (int r = 0; r < rowCount; ++r) {
         const pultara::CsvRow &row = rows[std::size_t(r)];
         const int columns = int(std::min<std::size_t>(row.size(), pultara::StepGridColumnCount));
-        for (int c = 0; c < columns; ++c)
+        for (int c = int(LoadedPartOfFile.firstFieldWithText); c < columns; ++c)
             grid.SetCells(c, r, QString::fromStdString(row[std::size_t(c)]));
     }
 }
@@ -140,7 +150,8 @@ void TForm1::ReadFromFileCustomRecipeButtonClick(TObject *)
     const QByteArray bytes = ReadWholeFile(path);
     std::optional<std::vector<pultara::CsvRow>> rows;
     if (!bytes.isEmpty())
-        rows = pultara::ReadCsvRows(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        rows = pultara::ReadCsvRows(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                    LoadedPartOfFile);
     CheckStepFields(*CustomRecipe0Grid, rows ? &*rows : nullptr);
 
     if (rows)

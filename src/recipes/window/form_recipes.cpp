@@ -57,15 +57,7 @@ QString TForm1::CustomRecipeNameText(int index) const
 
 void TForm1::ShowSettingsOnTrackBars()
 {
-    // The window's flag follows the editor's while the bars are moved.
-    UpdatingControls = true;
-    try {
-        TraditionalEditor->ShowSettingsOnTrackBars();
-    } catch (...) {
-        UpdatingControls = false;
-        throw;
-    }
-    UpdatingControls = false;
+    TraditionalEditor->ShowSettingsOnTrackBars();
 }
 
 void TForm1::ShowSettingsInGrid()

@@ -22,6 +22,8 @@ void ChartSeriesSink::Clear()
 {
     pending_ = 0;
     series_.Clear();
+    if (expected_ > 0)
+        series_.Reserve(int(std::min<std::int64_t>(expected_, std::numeric_limits<int>::max())));
 }
 
 void ChartSeriesSink::Flush()
@@ -43,6 +45,21 @@ void ChartSeriesSink::Reserve(std::int64_t points)
 {
     Flush();
     series_.ReserveMore(points);
+}
+
+void ChartSeriesSink::AddSquareWave(std::int64_t start, std::int64_t period, std::int64_t edges, std::int32_t low,
+                                    std::int32_t high)
+{
+    double levels[2] = {double(low), double(high)};
+    std::int64_t e = start;
+    for (std::int64_t k = 0; k < edges; ++k) {
+        if (pending_ + 2 > Batch)
+            Flush();
+        e += period;
+        batch_[pending_++] = {double(e), levels[0]};
+        batch_[pending_++] = {double(e), levels[1]};
+        std::swap(levels[0], levels[1]);
+    }
 }
 
 void SetUpRecipeChart(TChart &chart, TLineSeries &powerSeries, TLineSeries &temperatureSeries, int language)
@@ -149,15 +166,21 @@ TLineSeries &RecipeCharts::Need(TLineSeries *series)
 
 void RecipeCharts::DrawTraditionalChart()
 {
+    const ChartPointCounts counts = CountTraditionalChartPoints(state_, records_.SettingsBlock);
     ChartSeriesSink power(Need(charts_.Tradition_Recipe_Power_Series));
     ChartSeriesSink temperature(Need(charts_.Tradition_Recipe_Temperature_Series));
+    power.ExpectPoints(counts.Power);
+    temperature.ExpectPoints(counts.Temperature);
     pultara::DrawTraditionalChart(state_, records_.SettingsBlock, power, temperature);
 }
 
 void RecipeCharts::DrawCustomRecipeChart(int currentCustomRecipe)
 {
+    const ChartPointCounts counts = CountCustomRecipeChartPoints(state_, records_.RecipeBlock, currentCustomRecipe);
     ChartSeriesSink power(Need(charts_.Recipe_1_Power_Series));
     ChartSeriesSink temperature(Need(charts_.Recipe_1_Temperature_Series));
+    power.ExpectPoints(counts.Power);
+    temperature.ExpectPoints(counts.Temperature);
     pultara::DrawCustomRecipeChart(state_, records_.RecipeBlock, currentCustomRecipe, power, temperature, grid_);
 }
 

@@ -35,6 +35,12 @@ public:
         AddSlowly(x, y, label);
     }
     void Reserve(std::int64_t points) override;
+    void AddSquareWave(std::int64_t start, std::int64_t period, std::int64_t edges, std::int32_t low,
+                       std::int32_t high) override;
+    // The drawing will append this many points in all: Clear makes room for
+    // exactly these (instead of growing step by step, copying the points
+    // over and taking fresh memory at each growth).
+    void ExpectPoints(std::int64_t points) { expected_ = points; }
 
 private:
     // Unlabelled points go to the series in batches.
@@ -45,6 +51,7 @@ private:
     TLineSeries &series_;
     std::array<TChartPoint, Batch> batch_;
     std::size_t pending_ = 0;
+    std::int64_t expected_ = 0;
 };
 
 // The size of both recipe charts on the window.
