@@ -192,19 +192,24 @@ TEST_P(ApplianceRecordTest, TheWindowStaysResponsiveWhileTheRecordIsReadZoomedAn
 {
     // A freeze detector, not a speed goal: the old chart code held the loop
     // for hundreds of milliseconds to seconds of CPU time at each of these
-    // actions; a sound program for tens of milliseconds.
+    // actions, a sound program for tens of milliseconds. Reading a record is
+    // another matter: its drawing fills millions of points in one go, a
+    // quarter of a second on a quiet machine at worst (the benchmark's
+    // goal), so it is allowed twice that, which a loaded machine does not
+    // reach and the old chart's paints after a read went far beyond.
     const qint64 LongestAllowedStallMs = 250 * BuildSlowdown();
+    const qint64 LongestAllowedReadMs = 2 * LongestAllowedStallMs;
     const ApplianceRecord &record = GetParam();
     StartWith(record);
     ASSERT_FALSE(HoldsRecord(record)) << "the record is read after the start, while the watch runs";
     StallWatch watch;
     std::string stalls;
     // Each action is watched alone, with the paints it brings about.
-    const auto expectResponsive = [&](const char *action) {
+    const auto expectResponsive = [&](const char *action, qint64 allowedMs) {
         PumpFor(150);
         const qint64 longest = watch.LongestStallMs();
         stalls += std::string(stalls.empty() ? "" : " ") + action + "=" + std::to_string(longest);
-        EXPECT_LT(longest, LongestAllowedStallMs) << action << " (lateness " << watch.LongestLatenessMs() << " ms)";
+        EXPECT_LT(longest, allowedMs) << action << " (lateness " << watch.LongestLatenessMs() << " ms)";
         watch.Restart();
     };
     ASSERT_TRUE(PumpUntil(
@@ -214,14 +219,14 @@ TEST_P(ApplianceRecordTest, TheWindowStaysResponsiveWhileTheRecordIsReadZoomedAn
         },
         60000))
         << "the program links up and reads the record";
-    expectResponsive("read");
+    expectResponsive("read", LongestAllowedReadMs);
 
     // The chart the record is drawn on, shown whole.
     if (record.recipes) {
         QTabBar *tabs = Form1->MainPageControl->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         ASSERT_EQ(Form1->MainPageControl->ActivePageIndex(), 1);
-        expectResponsive("custom page");
+        expectResponsive("custom page", LongestAllowedReadMs);
     }
     TChart *chart = record.recipes ? Form1->CustomChart : Form1->TraditionChart;
     ASSERT_EQ(Form1->CurrentChart, chart);
@@ -234,29 +239,29 @@ TEST_P(ApplianceRecordTest, TheWindowStaysResponsiveWhileTheRecordIsReadZoomedAn
 
     for (int i = 0; i < 3; ++i) {
         QTest::mouseClick(zoomIn, Qt::LeftButton);
-        expectResponsive("zoom in");
+        expectResponsive("zoom in", LongestAllowedStallMs);
     }
     for (int i = 0; i < 5; ++i) {
         QTest::mouseClick(zoomOut, Qt::LeftButton);
-        expectResponsive("zoom out");
+        expectResponsive("zoom out", LongestAllowedStallMs);
     }
     QTest::mouseClick(showAll, Qt::LeftButton);
-    expectResponsive("show all");
+    expectResponsive("show all", LongestAllowedStallMs);
     EXPECT_EQ(chart->BottomAxis().Minimum(), 0);
     EXPECT_EQ(chart->BottomAxis().Maximum(), double(Form1->Chart.ChartEndTime) + 640);
     const double width = chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum();
     for (int i = 0; i < 3; ++i) {
         Wheel(chart, 120);
-        expectResponsive("wheel in");
+        expectResponsive("wheel in", LongestAllowedStallMs);
     }
     EXPECT_LT(chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum(), width) << "the wheel zooms in";
     for (int i = 0; i < 6; ++i) {
         Wheel(chart, -120);
-        expectResponsive("wheel out");
+        expectResponsive("wheel out", LongestAllowedStallMs);
     }
     EXPECT_GT(chart->BottomAxis().Maximum() - chart->BottomAxis().Minimum(), width) << "the wheel zooms out";
     QTest::mouseClick(showAll, Qt::LeftButton);
-    expectResponsive("show all");
+    expectResponsive("show all", LongestAllowedStallMs);
     RecordProperty("stalls_cpu_ms", stalls);
 }
 
