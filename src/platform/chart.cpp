@@ -183,6 +183,41 @@ QVector<QPointF> ClipPolyline(const QVector<QPointF> &lines, const QRectF &box, 
     return out;
 }
 
+// A wide line (a pen of more than one pixel) is stroked segment by segment.
+// Stroked as one polyline, its outline is one path that the raster engine
+// fills as a whole; a line that swings up and down across the picture in
+// every pixel column overlaps itself thousands of times, and such a fill
+// takes seconds where the same segments drawn one by one take milliseconds.
+// Each segment keeps the pen's square caps, which also close the corners
+// between segments. Thin (cosmetic) lines and vector output keep the polyline.
+bool StrokesAsSegments(const QCPPainter &painter)
+{
+    const QPen &pen = painter.pen();
+    return pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1.0 &&
+           pen.capStyle() != Qt::RoundCap && !painter.modes().testFlag(QCPPainter::pmVectorized);
+}
+
+// The segments of the polyline `lines` (NaN points are gaps; a segment of no
+// length adds nothing to its neighbours' strokes). Without anti-aliasing the
+// ends are rounded to whole pixels, as QCPPainter draws single lines then.
+QVector<QLineF> Segments(const QVector<QPointF> &lines, bool wholePixels)
+{
+    QVector<QLineF> segments;
+    segments.reserve(lines.size());
+    for (int i = 1; i < lines.size(); ++i) {
+        QPointF a = lines[i - 1];
+        QPointF b = lines[i];
+        if (IsGap(a) || IsGap(b) || a == b)
+            continue;
+        if (wholePixels) {
+            a = a.toPoint();
+            b = b.toPoint();
+        }
+        segments.append(QLineF(a, b));
+    }
+    return segments;
+}
+
 // Paints what a pixel can show. The points [begin, end) (ascending keys) are
 // reduced per pixel column of the key axis: a column with more than four
 // points keeps its first, its lowest, its highest and its last point, in
@@ -279,6 +314,16 @@ public:
     const TChartData &container() const { return static_cast<const TChartData &>(*mDataContainer); }
     TChartData &container() { return static_cast<TChartData &>(*mDataContainer); }
 
+    // Distance from `pos` (pixels) to the line and its nearest point, which
+    // `details` names; -1 when out of reach. The chart's own click test.
+    double HitTest(const QPointF &pos, QVariant *details) const { return QCPGraph::selectTest(pos, false, details); }
+
+    // QCustomPlot asks every graph under the mouse at each press, release and
+    // wheel notch which of them takes the event; the answer costs a pass over
+    // all points shown. A series takes no mouse events of its own (clicks on
+    // points are the chart's HitTest), so it is never the one.
+    double selectTest(const QPointF &, bool, QVariant *) const override { return -1; }
+
 protected:
     void draw(QCPPainter *painter) override
     {
@@ -307,7 +352,18 @@ protected:
         const QRectF area(clipRect());
         const QRectF box = area.adjusted(-margin, -margin, margin, margin);
         const QRectF nearArea = area.adjusted(-NearLineMargin, -NearLineMargin, NearLineMargin, NearLineMargin);
-        QCPGraph::drawLinePlot(painter, ClipPolyline(lines, box, nearArea));
+        const QVector<QPointF> clipped = ClipPolyline(lines, box, nearArea);
+        const QPen &pen = painter->pen();
+        if (!StrokesAsSegments(*painter) || pen.color().alpha() == 0) {
+            QCPGraph::drawLinePlot(painter, clipped);
+            return;
+        }
+        applyDefaultAntialiasingHint(painter);
+        const QVector<QLineF> segments = Segments(clipped, !painter->antialiasing());
+        if (segments.isEmpty()) // a line of one place: the polyline's dot, if any
+            QCPGraph::drawLinePlot(painter, clipped);
+        else
+            painter->drawLines(segments);
     }
 
 private:
@@ -948,7 +1004,7 @@ void TChart::onMouseRelease(QMouseEvent *event)
         if (!s->graph_->visible() || s->Count() == 0)
             continue;
         QVariant details;
-        const double distance = s->graph_->selectTest(QPointF(pos), false, &details);
+        const double distance = s->graph_->HitTest(QPointF(pos), &details);
         if (distance < 0 || distance > plot_->selectionTolerance())
             continue;
         const QCPDataSelection selection = details.value<QCPDataSelection>();

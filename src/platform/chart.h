@@ -13,8 +13,11 @@
 //    the clicked point, mouse wheel zoom and mouse drag panning.
 // A paint costs the chart's width, not its points: each series is stroked
 // through what each pixel column can show, lines to far-off values are cut
-// at the picture's edge, value marks are drawn only where they do not
-// overlap. A drawing fills a series in one pass (BeginUpdate, AddPoints,
+// at the picture's edge, wide lines are stroked segment by segment (a line
+// that runs over itself thousands of times costs what its segments do),
+// value marks are drawn only where they do not overlap, and the series take
+// no part in finding which item under the mouse gets a press or a wheel
+// notch (a point click is the chart's own test). A drawing fills a series in one pass (BeginUpdate, AddPoints,
 // EndUpdate) with one repaint request.
 #pragma once
 

@@ -11,6 +11,8 @@
 
 #include <qcustomplot.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,53 @@ std::vector<Drawing> OrdinaryDrawings()
     drawings.push_back(CustomSteps("hold without approach", {{45, 50, 3840}}, 200, 50));
     drawings.push_back(CustomSteps("cooling to a lower target", {{90, 100, 0}, {50, 50, 0}}));
     drawings.push_back(CustomSteps("pause from 95", {{95, 100, 0}, {CodePause, 0, 3840}}));
+    return drawings;
+}
+
+// Records that only the appliance brings, whose charts swing thousands of
+// times across the picture in every pixel column: pulses whose pauses cool
+// the water far below the chart or inside it; then the records users and
+// the benchmark's search found (one whose pauses end just below the chart,
+// inside the margin where lines are not yet cut, among them) (tests/window/records: `.settings` files hold a
+// settings record in their last 28 bytes, `.recipes` files the four custom
+// recipes in their last 960).
+Drawing Pulses(const std::string &name, std::uint32_t count, std::uint32_t duration, std::uint32_t pause)
+{
+    Drawing d;
+    d.name = name;
+    d.traditional = true;
+    SetSettingsField(d.settings, SettingsField::PulseCount, count);
+    SetSettingsField(d.settings, SettingsField::PulseDuration, duration);
+    SetSettingsField(d.settings, SettingsField::PulsePause, pause);
+    return d;
+}
+
+std::vector<Drawing> SwingingRecords()
+{
+    std::vector<Drawing> drawings = {
+        Pulses("swings end far below the chart", 24464, 377487360, 4521984),
+        Pulses("swings end inside the chart", 894, 1000128, 200976),
+    };
+    const QDir dir(QStringLiteral(PULTARA_STALL_RECORDS_DIR));
+    for (const QString &file :
+         dir.entryList({QStringLiteral("*.settings"), QStringLiteral("*.recipes")}, QDir::Files, QDir::Name)) {
+        QFile in(dir.filePath(file));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QByteArray bytes = in.readAll();
+        Drawing d;
+        d.name = file.toStdString();
+        d.traditional = file.endsWith(QStringLiteral(".settings"));
+        RecipeBytes recipes{};
+        std::uint8_t *target = d.traditional ? d.settings.data() : recipes.data();
+        const qsizetype size = d.traditional ? qsizetype(d.settings.size()) : qsizetype(recipes.size());
+        EXPECT_GE(bytes.size(), size) << d.name;
+        if (bytes.size() < size)
+            continue;
+        std::copy(bytes.end() - size, bytes.end(), target);
+        if (!d.traditional)
+            d.recipes = recipes;
+        drawings.push_back(d);
+    }
     return drawings;
 }
 
@@ -143,7 +192,8 @@ std::ostream &operator<<(std::ostream &os, const Difference &d)
 // takes another shade of ink, or the colour moves to the pixel beside it.
 // Anything else (ink where the other picture has none nearby, a span not
 // drawn) is misplaced.
-Difference Compare(const QImage &a, const QImage &b)
+// `verticalReach`: a colour may also move this many pixels up or down.
+Difference Compare(const QImage &a, const QImage &b, int verticalReach = 0)
 {
     constexpr int Shade = 96;
     const auto distance = [](QRgb p, QRgb q) {
@@ -153,6 +203,9 @@ Difference Compare(const QImage &a, const QImage &b)
     const auto nearby = [&](const QImage &in, int x, int y, QRgb colour) {
         for (int dx : {-1, 1})
             if (x + dx >= 0 && x + dx < in.width() && distance(in.pixel(x + dx, y), colour) <= Shade)
+                return true;
+        for (int dy = -verticalReach; dy <= verticalReach; ++dy)
+            if (dy != 0 && y + dy >= 0 && y + dy < in.height() && distance(in.pixel(x, y + dy), colour) <= Shade)
                 return true;
         return false;
     };
@@ -176,10 +229,10 @@ Difference Compare(const QImage &a, const QImage &b)
 
 // The reduced picture is the full one up to shades at column joins: nothing
 // misplaced, and few pixels touched.
-void ExpectSamePicture(const QImage &reduced, const QImage &full)
+void ExpectSamePicture(const QImage &reduced, const QImage &full, int verticalReach = 0)
 {
     ASSERT_EQ(reduced.size(), full.size());
-    const Difference diff = Compare(reduced, full);
+    const Difference diff = Compare(reduced, full, verticalReach);
     EXPECT_EQ(diff.misplaced, 0) << diff;
     EXPECT_LT(diff.pixels, 2 * full.width()) << diff;
 }
@@ -217,6 +270,42 @@ TEST_F(ReducedPainting, DenseSquareWavesDifferOnlyInShadesAtColumnJoins)
         ASSERT_GT(set.Recipe_1_Power_Series->Count(), 200000);
         const auto [reduced, full] = PaintBothWays(chart);
         ExpectSamePicture(reduced, full);
+    }
+}
+
+TEST_F(ReducedPainting, SwingingRecordsLookAsWithEveryPointPainted)
+{
+    // The wide temperature line, stroked segment by segment, inks the same
+    // pixels as with every point painted, shown whole, zoomed in (lines cut at
+    // the picture's edge) and zoomed out, up to the edges of the band the
+    // swings fill: where a column holds a short stretch at its highest or
+    // lowest value, the pen's edge there may lie up to two pixels (its half
+    // width, rounded) further in or out. Compared alone (no power line, no
+    // marks) and without anti-aliasing: where a line runs over itself thousands of times (far
+    // more often with every point than with what each column keeps), each
+    // stroke darkens the shade of its anti-aliased edge pixels again.
+    constexpr int BandEdgeReach = 2;
+    const std::vector<Drawing> records = SwingingRecords();
+    EXPECT_GE(records.size(), 5u);
+    for (TChart *chart : {traditionChart, customChart})
+        chart->Plot()->setNotAntialiasedElements(QCP::aePlottables);
+    for (TLineSeries *power : {set.Tradition_Recipe_Power_Series, set.Recipe_1_Power_Series})
+        power->SetColor(Qt::transparent);
+    for (TLineSeries *temperature : {set.Tradition_Recipe_Temperature_Series, set.Recipe_1_Temperature_Series})
+        temperature->SetMarksVisible(false);
+    for (const Drawing &d : records) {
+        SCOPED_TRACE(d.name);
+        TChart &chart = Draw(d);
+        const auto [reduced, full] = PaintBothWays(chart);
+        ExpectSamePicture(reduced, full, BandEdgeReach);
+        for (int i = 0; i < 3; ++i)
+            chart.ZoomPercent(110);
+        const auto [reducedIn, fullIn] = PaintBothWays(chart);
+        ExpectSamePicture(reducedIn, fullIn, BandEdgeReach);
+        for (int i = 0; i < 6; ++i)
+            chart.ZoomPercent(90);
+        const auto [reducedOut, fullOut] = PaintBothWays(chart);
+        ExpectSamePicture(reducedOut, fullOut, BandEdgeReach);
     }
 }
 
