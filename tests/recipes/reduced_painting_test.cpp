@@ -82,7 +82,7 @@ std::vector<Drawing> OrdinaryDrawings()
 // times across the picture in every pixel column: pulses whose pauses cool
 // the water far below the chart or inside it; then the records users and
 // the benchmark's search found (one whose pauses end just below the chart,
-// inside the margin where lines are not yet cut, among them) (tests/window/records: `.settings` files hold a
+// inside the margin where lines are not yet cut, among them) (bench/records: `.settings` files hold a
 // settings record in their last 28 bytes, `.recipes` files the four custom
 // recipes in their last 960).
 Drawing Pulses(const std::string &name, std::uint32_t count, std::uint32_t duration, std::uint32_t pause)

@@ -94,7 +94,7 @@ ApplianceRecord Pulses(const std::string &name, std::uint32_t count, std::uint32
     return record;
 }
 
-// The records of tests/window/records: `.settings` files hold a settings
+// The records of bench/records: `.settings` files hold a settings
 // record in their last 28 bytes, `.recipes` files the four custom recipes in
 // their last 960.
 std::vector<ApplianceRecord> RecordFiles()
@@ -127,7 +127,7 @@ std::vector<ApplianceRecord> RecordFiles()
 // the chart or inside it (and, among the files, just below it, where lines
 // were no longer cut), each pulse heating it back to 100 degrees; drawn with
 // the temperature line's 3-pixel pen through thousands of such swings. Then
-// the records of tests/window/records (found by users and by the benchmark's
+// the records of bench/records (found by users and by the benchmark's
 // search).
 std::vector<ApplianceRecord> StallingRecords()
 {
