@@ -220,32 +220,43 @@ QVector<QLineF> Segments(const QVector<QPointF> &lines, bool wholePixels)
 
 // Paints what a pixel can show. The points [begin, end) (ascending keys) are
 // reduced per pixel column of the key axis: a column with more than four
-// points keeps its first, its lowest, its highest and its last point, in
-// their order; a column with four or fewer keeps them all. The line through
-// the kept points enters and leaves each column where the full line does and
-// spans the same values inside it, so the picture is the same (a crowded
-// column's anti-aliased edge pixels may take other shades) while the stroke
-// costs a few segments per column, however many points there are. Kept
-// points are the series' own points: nothing is moved, and clicks and the
-// step circle keep working on the full series.
+// points keeps its first, its lowest and its highest point, where the line
+// leaves each of these two (the end of the run of points at that value and
+// the point after it, so that an edge there stays vertical), and its last
+// point, in their order; a column with four or fewer keeps them all. The
+// line through the kept points enters and leaves each column where the full
+// line does and spans the same values inside it. Where the full line swings
+// between the two many times, each stroke inks the anti-aliased pixels at
+// the span's ends again until they are dark: the kept line goes between
+// them a few more times too. So the picture is the same (a crowded column's
+// anti-aliased edge pixels may take other shades) while the stroke costs at
+// most 16 points per column, however many points there are. Kept points are
+// the series' own points: nothing is moved, and clicks and the step circle
+// keep working on the full series. `wholePixels`: the line is drawn without
+// anti-aliasing, its points rounded to whole pixels; a column then holds the
+// points drawn at the same pixel.
+constexpr int RetracedRounds = 4;
+
 void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphDataContainer::const_iterator end,
-                          const QCPAxis &keyAxis, QVector<QCPGraphData> &out)
+                          const QCPAxis &keyAxis, bool wholePixels, QVector<QCPGraphData> &out)
 {
     using It = QCPGraphDataContainer::const_iterator;
     out.clear();
     if (begin == end)
         return;
     const double span = std::fabs(keyAxis.coordToPixel(begin->key) - keyAxis.coordToPixel((end - 1)->key));
-    const double bound = std::isfinite(span) ? std::min(double(end - begin), 4.0 * span + 16.0) : 16.0;
+    const double bound = std::isfinite(span) ? std::min(double(end - begin), 16.0 * span + 16.0) : 16.0;
     out.reserve(qsizetype(std::min(bound, double(end - begin))));
     // Keys grow to the right (or, on a reversed axis, to the left): the
     // column of a point ends at the pixel boundary that larger keys cross.
     const bool ascending = keyAxis.pixelOrientation() > 0;
+    // Rounded to whole pixels, column c holds [c - 0.5, c + 0.5).
+    const double shift = wholePixels ? 0.5 : 0.0;
     It it = begin;
     while (it != end) {
         const It first = it;
-        const double column = std::floor(keyAxis.coordToPixel(first->key));
-        double limit = keyAxis.pixelToCoord(ascending ? column + 1.0 : column);
+        const double column = std::floor(keyAxis.coordToPixel(first->key) + shift);
+        double limit = keyAxis.pixelToCoord((ascending ? column + 1.0 : column) - shift);
         if (!(limit > first->key)) // rounding at a boundary: the column holds at least this key
             limit = std::nextafter(first->key, std::numeric_limits<double>::infinity());
         it = std::lower_bound(first + 1, end, limit, [](const QCPGraphData &d, double key) { return d.key < key; });
@@ -284,13 +295,36 @@ void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphD
             highest = first;
         const It a = std::min(lowest, highest);
         const It b = std::max(lowest, highest);
-        out.append(*first);
-        if (a != first)
-            out.append(*a);
-        if (b != a)
-            out.append(*b);
-        if (last != b)
-            out.append(*last);
+        // Where the line leaves an extreme: the end of the run of points at
+        // its value, and the point after it (a vertical edge there stays
+        // vertical instead of slanting to the next point kept).
+        const auto runEnd = [&](It e) {
+            while (e + 1 != it && (e + 1)->value == e->value)
+                ++e;
+            return e;
+        };
+        const It aEnd = runEnd(a);
+        const It bEnd = runEnd(b);
+        const It kept[] = {first, a, aEnd, aEnd + 1 < it ? aEnd + 1 : last, b, bEnd, bEnd + 1 < it ? bEnd + 1 : last, last};
+        // Swings many times: both values occur more often than the kept line
+        // goes between them.
+        int lows = 0, highs = 0;
+        for (It q = first; q != it && std::min(lows, highs) <= RetracedRounds; ++q) {
+            lows += q->value == lowValue;
+            highs += q->value == highValue;
+        }
+        const bool retrace = a != b && std::min(lows, highs) > RetracedRounds;
+        It previous = end;
+        for (It k : kept)
+            if (k != previous && (previous == end || k > previous)) {
+                out.append(*k);
+                previous = k;
+                if (k == b && retrace)
+                    for (int round = 0; round < RetracedRounds; ++round) {
+                        out.append(*a);
+                        out.append(*b);
+                    }
+            }
     }
 }
 
@@ -310,6 +344,8 @@ public:
     // Every point is stroked (no reduction per pixel column): for comparing
     // pictures only.
     bool paintAllPoints = false;
+    // The line is drawn without anti-aliasing (its points at whole pixels).
+    bool wholePixelColumns = false;
 
     const TChartData &container() const { return static_cast<const TChartData &>(*mDataContainer); }
     TChartData &container() { return static_cast<TChartData &>(*mDataContainer); }
@@ -327,6 +363,8 @@ public:
 protected:
     void draw(QCPPainter *painter) override
     {
+        applyDefaultAntialiasingHint(painter);
+        wholePixelColumns = !painter->antialiasing();
         QCPGraph::draw(painter);
         if (series && series->MarksVisible())
             drawMarks(painter);
@@ -342,7 +380,7 @@ protected:
             std::copy(begin, end, lineData->begin());
             return;
         }
-        ReduceToPixelColumns(begin, end, *keyAxis(), *lineData);
+        ReduceToPixelColumns(begin, end, *keyAxis(), wholePixelColumns, *lineData);
     }
 
     void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override

@@ -1,5 +1,5 @@
 // The two recipe charts on a shown window, laid out and styled as on the main
-// window but for the font, with their series collected in a RecipeChartSet.
+// window, with their series collected in a RecipeChartSet.
 #pragma once
 
 #include "recipes/window/recipe_charts.h"
@@ -31,15 +31,6 @@ protected:
         SetUpRecipeChart(*traditionChart, *set.Tradition_Recipe_Power_Series, *set.Tradition_Recipe_Temperature_Series,
                          Language);
         SetUpRecipeChart(*customChart, *set.Recipe_1_Power_Series, *set.Recipe_1_Temperature_Series, Language);
-        // In the font this window has (not the program's): the pictures these
-        // tests compare were settled in it, and the reduced painting of the
-        // densest square waves differs from the full one at a pause's column
-        // in the program's font (another plot width).
-        for (TChart *chart : {traditionChart, customChart})
-            for (QCPAxis *axis : chart->Plot()->axisRect()->axes()) {
-                axis->setLabelFont(window.font());
-                axis->setTickLabelFont(window.font());
-            }
     }
 
     void ShowWindow()
