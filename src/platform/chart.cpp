@@ -227,25 +227,32 @@ QVector<QLineF> Segments(const QVector<QPointF> &lines, bool wholePixels)
 // line through the kept points enters and leaves each column where the full
 // line does and spans the same values inside it. Where the full line swings
 // between the two many times, each stroke inks the anti-aliased pixels at
-// the span's ends again until they are dark: the kept line goes between
-// them a few more times too. So the picture is the same (a crowded column's
-// anti-aliased edge pixels may take other shades) while the stroke costs at
-// most 16 points per column, however many points there are. Kept points are
-// the series' own points: nothing is moved, and clicks and the step circle
-// keep working on the full series. `wholePixels`: the line is drawn without
-// anti-aliasing, its points rounded to whole pixels; a column then holds the
-// points drawn at the same pixel.
+// the span's ends again until they are dark: the kept line goes back and
+// forth a few more times over the last pixels at each end too (a short
+// stroke along the line between the extremes inks those pixels as the whole
+// one does, at a fraction of the cost). So the picture is the same (a
+// crowded column's anti-aliased edge pixels may take other shades) while
+// the stroke costs at most 24 points per column, however many points there
+// are. Apart from these short retraces, kept points are the series' own
+// points: nothing is moved, and clicks and the step circle keep working on
+// the full series. `wholePixels`: the line is drawn without anti-aliasing,
+// its points rounded to whole pixels; a column then holds the points drawn
+// at the same pixel, and strokes over the same pixels add nothing.
 constexpr int RetracedRounds = 4;
+// How far (pixels) a retrace runs back from an end of the span: past the
+// widest pen's cap and the anti-aliased row beyond it.
+constexpr double RetraceLength = 6.0;
 
 void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphDataContainer::const_iterator end,
-                          const QCPAxis &keyAxis, bool wholePixels, QVector<QCPGraphData> &out)
+                          const QCPAxis &keyAxis, const QCPAxis &valueAxis, bool wholePixels,
+                          QVector<QCPGraphData> &out)
 {
     using It = QCPGraphDataContainer::const_iterator;
     out.clear();
     if (begin == end)
         return;
     const double span = std::fabs(keyAxis.coordToPixel(begin->key) - keyAxis.coordToPixel((end - 1)->key));
-    const double bound = std::isfinite(span) ? std::min(double(end - begin), 16.0 * span + 16.0) : 16.0;
+    const double bound = std::isfinite(span) ? std::min(double(end - begin), 24.0 * span + 24.0) : 24.0;
     out.reserve(qsizetype(std::min(bound, double(end - begin))));
     // Keys grow to the right (or, on a reversed axis, to the left): the
     // column of a point ends at the pixel boundary that larger keys cross.
@@ -313,17 +320,30 @@ void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphD
             lows += q->value == lowValue;
             highs += q->value == highValue;
         }
-        const bool retrace = a != b && std::min(lows, highs) > RetracedRounds;
+        const bool retrace = !wholePixels && a != b && std::min(lows, highs) > RetracedRounds;
+        // The place a short way from `from` toward `to`, on the line between
+        // them (all of it when they are close).
+        const auto toward = [&](const QCPGraphData &from, const QCPGraphData &to) {
+            const double dx = keyAxis.coordToPixel(to.key) - keyAxis.coordToPixel(from.key);
+            const double dy = valueAxis.coordToPixel(to.value) - valueAxis.coordToPixel(from.value);
+            const double length = std::hypot(dx, dy);
+            if (!(length > 2 * RetraceLength)) // close, or too far off to measure
+                return std::isfinite(length) ? to : from;
+            const double t = RetraceLength / length;
+            return QCPGraphData(from.key + (to.key - from.key) * t, from.value + (to.value - from.value) * t);
+        };
         It previous = end;
         for (It k : kept)
             if (k != previous && (previous == end || k > previous)) {
                 out.append(*k);
                 previous = k;
-                if (k == b && retrace)
+                if (retrace && (k == a || k == b)) {
+                    const QCPGraphData back = toward(*k, k == a ? *b : *a);
                     for (int round = 0; round < RetracedRounds; ++round) {
-                        out.append(*a);
-                        out.append(*b);
+                        out.append(back);
+                        out.append(*k);
                     }
+                }
             }
     }
 }
@@ -375,12 +395,12 @@ protected:
     {
         if (!lineData)
             return;
-        if (paintAllPoints || !keyAxis()) {
+        if (paintAllPoints || !keyAxis() || !valueAxis()) {
             lineData->resize(end - begin);
             std::copy(begin, end, lineData->begin());
             return;
         }
-        ReduceToPixelColumns(begin, end, *keyAxis(), wholePixelColumns, *lineData);
+        ReduceToPixelColumns(begin, end, *keyAxis(), *valueAxis(), wholePixelColumns, *lineData);
     }
 
     void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
