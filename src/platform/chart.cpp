@@ -11,12 +11,16 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -28,6 +32,20 @@ namespace {
 
 // Room of this many points (8 MB) or more is taken with large pages.
 constexpr qsizetype LargeRoomPoints = (qsizetype(8) << 20) / qsizetype(sizeof(QCPGraphData));
+
+// The lowest and highest value of each block of BlockPoints points of a
+// series (block i holds points i * BlockPoints onward), kept beside the
+// points for the blocks that are full: a paint reads whole blocks where a
+// pixel column holds thousands of points, so its cost is bounded by the
+// picture, not by the points.
+constexpr qsizetype BlockPoints = 64;
+
+struct BlockRange {
+    double low;
+    double high;
+};
+
+using PointBlocks = std::vector<BlockRange>;
 
 // Asks the system for large pages in [from, to) (memory not touched yet).
 // A hint only: nothing changes where the system does not take it.
@@ -45,11 +63,47 @@ void adviseLargePages(const void *from, const void *to)
 #endif
 }
 
+// Makes fresh memory in [from, to) present, as writing to it would, without
+// writing to it; stops early when `stop` is set (checked between pieces) or
+// where the system cannot do it. For a helper thread.
+void makePresent(const void *from, const void *to, const std::atomic<bool> &stop)
+{
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14
+#endif
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    constexpr std::uintptr_t Piece = std::uintptr_t(2) << 20;
+    std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+    while (at < last && !stop.load(std::memory_order_relaxed)) {
+        const std::uintptr_t size = std::min(Piece - (at & (Piece - 1)), last - at);
+        if (madvise(reinterpret_cast<void *>(at), size, MADV_POPULATE_WRITE) != 0)
+            return;
+        at += size;
+    }
+#else
+    (void)from;
+    (void)to;
+    (void)stop;
+#endif
+}
+
 } // namespace
 
 class TChartData : public QCPGraphDataContainer {
 public:
-    void appendSorted(double x, double y) { mData.append(QCPGraphData(x, y)); }
+    TChartData() = default;
+    TChartData(const TChartData &) = delete;
+    TChartData &operator=(const TChartData &) = delete;
+    ~TChartData() { finishPresenting(); }
+
+    void appendSorted(double x, double y)
+    {
+        if (mData.size() == mData.capacity())
+            finishPresenting();
+        mData.append(QCPGraphData(x, y));
+    }
     // Appends points whose x values do not decrease and start at or after the
     // last point's.
     void appendSorted(const TChartPoint *points, std::size_t count)
@@ -58,39 +112,100 @@ public:
         // which Qt copies as plain memory: the batch is copied as it is.
         static_assert(sizeof(TChartPoint) == sizeof(QCPGraphData) && offsetof(TChartPoint, y) == sizeof(double));
         static_assert(std::is_trivially_copyable_v<TChartPoint> && QTypeInfo<QCPGraphData>::isRelocatable);
+        if (std::size_t(mData.capacity() - mData.size()) < count)
+            finishPresenting();
         const auto *first = reinterpret_cast<const QCPGraphData *>(points);
         using It = QVector<QCPGraphData>::const_iterator;
         mData.append(It(first), It(first + count));
     }
-    void insertAt(int index, double x, double y) { mData.insert(mPreallocSize + index, QCPGraphData(x, y)); }
+    void insertAt(int index, double x, double y)
+    {
+        if (mData.size() == mData.capacity())
+            finishPresenting();
+        blocks_.resize(std::min(blocks_.size(), std::size_t(index / BlockPoints)));
+        mData.insert(mPreallocSize + index, QCPGraphData(x, y));
+    }
+    void clearPoints()
+    {
+        clear();
+        blocks_.clear();
+    }
+    const QCPGraphData *pointData() const { return mData.constData() + mPreallocSize; }
+    // The ranges of the full blocks, brought up to date (blocks filled since
+    // the last call are summed up now: a paint after a drawing reads its
+    // points once, later paints only the blocks).
+    const PointBlocks &blocks() const
+    {
+        const std::size_t full = std::size_t(size() / BlockPoints);
+        const QCPGraphData *data = pointData();
+        for (std::size_t b = blocks_.size(); b < full; ++b) {
+            const QCPGraphData *p = data + b * BlockPoints;
+            double low = p[0].value, high = low;
+            for (qsizetype k = 1; k < BlockPoints; ++k) {
+                low = std::min(low, p[k].value);
+                high = std::max(high, p[k].value);
+            }
+            blocks_.push_back({low, high});
+        }
+        return blocks_;
+    }
     // Makes room for `points` points in all. Large room is taken fresh (the
     // points held are copied over) and advised for large pages before it is
     // touched, so that filling it takes one page fault per 2 MB instead of
-    // one per 4 KB: the first drawing of a long recipe is not spent in the
-    // system's page faults.
+    // one per 4 KB where the system has large pages to give; and a helper
+    // thread makes it present ahead of the drawing that fills it from the
+    // start, so that the system's work of finding and clearing the pages
+    // (most of a long drawing's time with small pages) is not done by the
+    // window's thread.
     void reserveTotal(qsizetype points)
     {
         if (points <= capacityTotal())
             return;
+        finishPresenting();
         if (mPreallocSize != 0 || points < LargeRoomPoints) {
             mData.reserve(mPreallocSize + points);
             return;
         }
         QVector<QCPGraphData> fresh;
         fresh.reserve(points);
-        adviseLargePages(fresh.constData(), fresh.constData() + fresh.capacity());
+        const QCPGraphData *room = fresh.constData();
+        adviseLargePages(room, room + fresh.capacity());
         fresh.append(mData.constBegin(), mData.constEnd());
         mData.swap(fresh);
+        const QCPGraphData *free = mData.constData() + mData.size();
+        const QCPGraphData *end = mData.constData() + mData.capacity();
+        stopPresenting_.store(false);
+        try {
+            presenting_ = std::thread([free, end, this] { makePresent(free, end, stopPresenting_); });
+        } catch (const std::system_error &) {
+            // No thread: the drawing takes the page faults itself.
+        }
     }
     qsizetype capacityTotal() const { return mData.capacity() - mPreallocSize; }
     double lastKey() const { return mData.constLast().key; }
 
-    // Gives back most of the room a much longer drawing left behind.
+    // Gives back most of the room a much longer drawing left behind; the
+    // helper (if any) is done with the room once the drawing is.
     void releaseSlack()
     {
+        finishPresenting();
         if (mData.capacity() > 4 * mData.size() && mData.capacity() > (1 << 20))
             mData.squeeze();
     }
+
+private:
+    // The room may move or go only once the helper has left it.
+    void finishPresenting()
+    {
+        if (!presenting_.joinable())
+            return;
+        stopPresenting_.store(true);
+        presenting_.join();
+    }
+
+    std::thread presenting_;
+    std::atomic<bool> stopPresenting_{false};
+    mutable PointBlocks blocks_;
 };
 
 // ---------------------------------------------------------------------------
@@ -218,6 +333,89 @@ QVector<QLineF> Segments(const QVector<QPointF> &lines, bool wholePixels)
     return segments;
 }
 
+// Questions about the points [from, to) of a series, answered from its block
+// ranges where a whole block lies inside, and point by point elsewhere.
+struct PointRuns {
+    const QCPGraphData *data;
+    const PointBlocks &blocks;
+
+    enum Extreme { Low, High };
+
+    // Whether the points from `i` on start a whole known block before `to`.
+    bool wholeBlock(qsizetype i, qsizetype to) const
+    {
+        return i % BlockPoints == 0 && i + BlockPoints <= to && std::size_t(i / BlockPoints) < blocks.size();
+    }
+    const BlockRange &blockAt(qsizetype i) const { return blocks[std::size_t(i / BlockPoints)]; }
+    static qsizetype blockEnd(qsizetype i, qsizetype to) { return std::min(to, (i / BlockPoints + 1) * BlockPoints); }
+
+    std::pair<double, double> LowHigh(qsizetype from, qsizetype to) const
+    {
+        double low = data[from].value, high = low;
+        for (qsizetype i = from; i < to;) {
+            if (wholeBlock(i, to)) {
+                low = std::min(low, blockAt(i).low);
+                high = std::max(high, blockAt(i).high);
+                i += BlockPoints;
+                continue;
+            }
+            for (const qsizetype stop = blockEnd(i, to); i < stop; ++i) {
+                low = std::min(low, data[i].value);
+                high = std::max(high, data[i].value);
+            }
+        }
+        return {low, high};
+    }
+
+    // The first point holding `value`, the series' lowest or highest there
+    // (`to` when none does).
+    qsizetype Find(qsizetype from, qsizetype to, double value, Extreme extreme) const
+    {
+        for (qsizetype i = from; i < to;) {
+            if (wholeBlock(i, to) && !((extreme == Low ? blockAt(i).low : blockAt(i).high) == value)) {
+                i += BlockPoints;
+                continue;
+            }
+            for (const qsizetype stop = blockEnd(i, to); i < stop; ++i)
+                if (data[i].value == value)
+                    return i;
+        }
+        return to;
+    }
+
+    // The last point of the run of points with the value of point `at`.
+    qsizetype RunEnd(qsizetype at, qsizetype to) const
+    {
+        const double value = data[at].value;
+        for (qsizetype i = at + 1; i < to;) {
+            if (wholeBlock(i, to) && blockAt(i).low == value && blockAt(i).high == value) {
+                i += BlockPoints;
+                continue;
+            }
+            for (const qsizetype stop = blockEnd(i, to); i < stop; ++i)
+                if (!(data[i].value == value))
+                    return i - 1;
+        }
+        return to - 1;
+    }
+
+    // How many points hold `value` (the lowest or highest there), counted up
+    // to `enough`.
+    int Count(qsizetype from, qsizetype to, double value, Extreme extreme, int enough) const
+    {
+        int count = 0;
+        for (qsizetype i = from; i < to && count < enough;) {
+            if (wholeBlock(i, to) && !((extreme == Low ? blockAt(i).low : blockAt(i).high) == value)) {
+                i += BlockPoints;
+                continue;
+            }
+            for (const qsizetype stop = blockEnd(i, to); i < stop && count < enough; ++i)
+                count += data[i].value == value;
+        }
+        return count;
+    }
+};
+
 // Paints what a pixel can show. The points [begin, end) (ascending keys) are
 // reduced per pixel column of the key axis: a column with more than four
 // points keeps its first, its lowest and its highest point, where the line
@@ -243,15 +441,15 @@ constexpr int RetracedRounds = 4;
 // widest pen's cap and the anti-aliased row beyond it.
 constexpr double RetraceLength = 6.0;
 
-void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphDataContainer::const_iterator end,
+void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype end, const PointBlocks &blocks,
                           const QCPAxis &keyAxis, const QCPAxis &valueAxis, bool wholePixels,
                           QVector<QCPGraphData> &out)
 {
-    using It = QCPGraphDataContainer::const_iterator;
     out.clear();
-    if (begin == end)
+    if (begin >= end)
         return;
-    const double span = std::fabs(keyAxis.coordToPixel(begin->key) - keyAxis.coordToPixel((end - 1)->key));
+    const PointRuns runs{data, blocks};
+    const double span = std::fabs(keyAxis.coordToPixel(data[begin].key) - keyAxis.coordToPixel(data[end - 1].key));
     const double bound = std::isfinite(span) ? std::min(double(end - begin), 24.0 * span + 24.0) : 24.0;
     out.reserve(qsizetype(std::min(bound, double(end - begin))));
     // Keys grow to the right (or, on a reversed axis, to the left): the
@@ -259,68 +457,44 @@ void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphD
     const bool ascending = keyAxis.pixelOrientation() > 0;
     // Rounded to whole pixels, column c holds [c - 0.5, c + 0.5).
     const double shift = wholePixels ? 0.5 : 0.0;
-    It it = begin;
-    while (it != end) {
-        const It first = it;
-        const double column = std::floor(keyAxis.coordToPixel(first->key) + shift);
+    qsizetype next = begin;
+    while (next != end) {
+        const qsizetype first = next;
+        const double column = std::floor(keyAxis.coordToPixel(data[first].key) + shift);
         double limit = keyAxis.pixelToCoord((ascending ? column + 1.0 : column) - shift);
-        if (!(limit > first->key)) // rounding at a boundary: the column holds at least this key
-            limit = std::nextafter(first->key, std::numeric_limits<double>::infinity());
-        it = std::lower_bound(first + 1, end, limit, [](const QCPGraphData &d, double key) { return d.key < key; });
-        const It last = it - 1;
+        if (!(limit > data[first].key)) // rounding at a boundary: the column holds at least this key
+            limit = std::nextafter(data[first].key, std::numeric_limits<double>::infinity());
+        next = std::lower_bound(data + first + 1, data + end, limit,
+                                [](const QCPGraphData &d, double key) { return d.key < key; }) -
+               data;
+        const qsizetype last = next - 1;
         if (last - first < 4) {
-            for (It p = first; p != it; ++p)
-                out.append(*p);
+            for (qsizetype p = first; p != next; ++p)
+                out.append(data[p]);
             continue;
         }
-        // Lowest and highest value (four running pairs, so that the loop is
-        // not held up by one chain of comparisons), then where each first
-        // occurs.
-        double low[4], high[4];
-        std::fill(low, low + 4, first->value);
-        std::fill(high, high + 4, first->value);
-        It p = first + 1;
-        for (; it - p >= 4; p += 4)
-            for (int k = 0; k < 4; ++k) {
-                low[k] = std::min(low[k], p[k].value);
-                high[k] = std::max(high[k], p[k].value);
-            }
-        for (; p != it; ++p) {
-            low[0] = std::min(low[0], p->value);
-            high[0] = std::max(high[0], p->value);
-        }
-        const double lowValue = std::min(std::min(low[0], low[1]), std::min(low[2], low[3]));
-        const double highValue = std::max(std::max(high[0], high[1]), std::max(high[2], high[3]));
-        It lowest = first, highest = first;
-        while (lowest != it && !(lowest->value == lowValue))
-            ++lowest;
-        while (highest != it && !(highest->value == highValue))
-            ++highest;
-        if (lowest == it)
+        // Lowest and highest value, then where each first occurs.
+        const auto [lowValue, highValue] = runs.LowHigh(first, next);
+        qsizetype lowest = runs.Find(first, next, lowValue, PointRuns::Low);
+        qsizetype highest = runs.Find(first, next, highValue, PointRuns::High);
+        if (lowest == next)
             lowest = first;
-        if (highest == it)
+        if (highest == next)
             highest = first;
-        const It a = std::min(lowest, highest);
-        const It b = std::max(lowest, highest);
+        const qsizetype a = std::min(lowest, highest);
+        const qsizetype b = std::max(lowest, highest);
         // Where the line leaves an extreme: the end of the run of points at
         // its value, and the point after it (a vertical edge there stays
         // vertical instead of slanting to the next point kept).
-        const auto runEnd = [&](It e) {
-            while (e + 1 != it && (e + 1)->value == e->value)
-                ++e;
-            return e;
-        };
-        const It aEnd = runEnd(a);
-        const It bEnd = runEnd(b);
-        const It kept[] = {first, a, aEnd, aEnd + 1 < it ? aEnd + 1 : last, b, bEnd, bEnd + 1 < it ? bEnd + 1 : last, last};
+        const qsizetype aEnd = runs.RunEnd(a, next);
+        const qsizetype bEnd = runs.RunEnd(b, next);
+        const qsizetype kept[] = {first, a, aEnd, aEnd + 1 < next ? aEnd + 1 : last,
+                                  b,     bEnd, bEnd + 1 < next ? bEnd + 1 : last, last};
         // Swings many times: both values occur more often than the kept line
         // goes between them.
-        int lows = 0, highs = 0;
-        for (It q = first; q != it && std::min(lows, highs) <= RetracedRounds; ++q) {
-            lows += q->value == lowValue;
-            highs += q->value == highValue;
-        }
-        const bool retrace = !wholePixels && a != b && std::min(lows, highs) > RetracedRounds;
+        const bool retrace = !wholePixels && a != b &&
+                             runs.Count(first, next, lowValue, PointRuns::Low, RetracedRounds + 1) > RetracedRounds &&
+                             runs.Count(first, next, highValue, PointRuns::High, RetracedRounds + 1) > RetracedRounds;
         // The place a short way from `from` toward `to`, on the line between
         // them (all of it when they are close).
         const auto toward = [&](const QCPGraphData &from, const QCPGraphData &to) {
@@ -332,16 +506,16 @@ void ReduceToPixelColumns(QCPGraphDataContainer::const_iterator begin, QCPGraphD
             const double t = RetraceLength / length;
             return QCPGraphData(from.key + (to.key - from.key) * t, from.value + (to.value - from.value) * t);
         };
-        It previous = end;
-        for (It k : kept)
-            if (k != previous && (previous == end || k > previous)) {
-                out.append(*k);
+        qsizetype previous = -1;
+        for (qsizetype k : kept)
+            if (k > previous) {
+                out.append(data[k]);
                 previous = k;
                 if (retrace && (k == a || k == b)) {
-                    const QCPGraphData back = toward(*k, k == a ? *b : *a);
+                    const QCPGraphData back = toward(data[k], data[k == a ? b : a]);
                     for (int round = 0; round < RetracedRounds; ++round) {
                         out.append(back);
-                        out.append(*k);
+                        out.append(data[k]);
                     }
                 }
             }
@@ -400,7 +574,9 @@ protected:
             std::copy(begin, end, lineData->begin());
             return;
         }
-        ReduceToPixelColumns(begin, end, *keyAxis(), *valueAxis(), wholePixelColumns, *lineData);
+        const TChartData &points = container();
+        ReduceToPixelColumns(points.pointData(), begin - points.constBegin(), end - points.constBegin(), points.blocks(),
+                             *keyAxis(), *valueAxis(), wholePixelColumns, *lineData);
     }
 
     void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
@@ -733,7 +909,7 @@ void TLineSeries::EndUpdate()
 
 void TLineSeries::Clear()
 {
-    graph_->data()->clear();
+    graph_->container().clearPoints();
     if (!labels_.empty()) {
         labels_.clear();
         chart_->labelsDirty_ = true;

@@ -12,7 +12,8 @@
 //    the painted chart until the next repaint, OnClickSeries with the index of
 //    the clicked point, mouse wheel zoom and mouse drag panning.
 // A paint costs the chart's width, not its points: each series is stroked
-// through what each pixel column can show, lines to far-off values are cut
+// through what each pixel column can show (found from the lowest and highest
+// value of each block of points, kept beside them), lines to far-off values are cut
 // at the picture's edge, wide lines are stroked segment by segment (a line
 // that runs over itself thousands of times costs what its segments do),
 // value marks are drawn only where they do not overlap, and the series take

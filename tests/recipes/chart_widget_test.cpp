@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class ChartWidget : public ::testing::Test {
@@ -269,6 +272,70 @@ TEST_F(ChartWidget, LinesToFarOffPointsAreDrawnWhereTheyCrossTheChart)
     EXPECT_TRUE(colourNear(6250, 10, blue));
     EXPECT_TRUE(colourNear(6250, 55, blue));
     EXPECT_TRUE(colourNear(6250, 100, blue));
+}
+
+// A crowded chart changed after it was painted is painted as a chart given
+// the changed points at once: nothing of the points painted before stays in
+// the picture (a paint reads what it kept of them, not every point).
+TEST(ChartChanges, AChangedSeriesIsPaintedAsOneFilledWithItsPointsAtOnce)
+{
+    // Hundreds of points per pixel column, swinging between two values.
+    const auto wave = [](double low, double high) {
+        std::vector<TChartPoint> points;
+        for (int i = 0; i < 200000; ++i)
+            points.push_back({i * 0.125, i % 2 ? high : low});
+        return points;
+    };
+    struct Change {
+        const char *name;
+        std::function<void(TLineSeries &)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"cleared and filled lower",
+         [&](TLineSeries &s) {
+             s.Clear();
+             const auto points = wave(20, 30);
+             s.AddPoints(points.data(), points.size());
+         }},
+        {"a peak put in among the points",
+         [](TLineSeries &s) {
+             for (int k = 0; k < 5; ++k)
+                 s.AddXY(5000.0625 + k * 2500, 100);
+         }},
+        {"more points after the last",
+         [&](TLineSeries &s) {
+             std::vector<TChartPoint> points;
+             for (int i = 0; i < 1000; ++i)
+                 points.push_back({25000.0 + i * 0.125, i % 2 ? 90.0 : 0.0});
+             s.AddPoints(points.data(), points.size());
+         }},
+    };
+    const auto makeChart = [](TChart &chart) {
+        chart.resize(545, 237);
+        TLineSeries *s = chart.AddSeries();
+        s->SetLineWidth(3);
+        chart.BottomAxis().SetMinMax(0, 25125);
+        return s;
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        TChart changed(nullptr);
+        TLineSeries *series = makeChart(changed);
+        const auto first = wave(10, 50);
+        series->AddPoints(first.data(), first.size());
+        changed.PaintToImage();
+        change.apply(*series);
+
+        TChart fresh(nullptr);
+        TLineSeries *same = makeChart(fresh);
+        std::vector<TChartPoint> points;
+        for (int i = 0; i < series->Count(); ++i)
+            points.push_back({series->XValue(i), series->YValue(i)});
+        same->AddPoints(points.data(), points.size());
+        fresh.PaintToImage();
+        changed.PaintToImage();
+        EXPECT_TRUE(changed.PaintToImage() == fresh.PaintToImage());
+    }
 }
 
 TEST_F(ChartWidget, HintAndAxisTitle)

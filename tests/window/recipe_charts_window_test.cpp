@@ -192,13 +192,9 @@ TEST_P(ApplianceRecordTest, TheWindowStaysResponsiveWhileTheRecordIsReadZoomedAn
 {
     // A freeze detector, not a speed goal: the old chart code held the loop
     // for hundreds of milliseconds to seconds of CPU time at each of these
-    // actions, a sound program for tens of milliseconds. Reading a record is
-    // another matter: its drawing fills millions of points in one go, a
-    // quarter of a second on a quiet machine at worst (the benchmark's
-    // goal), so it is allowed twice that, which a loaded machine does not
-    // reach and the old chart's paints after a read went far beyond.
+    // actions (the read, which draws millions of points at once, included),
+    // a sound program for tens of milliseconds.
     const qint64 LongestAllowedStallMs = 250 * BuildSlowdown();
-    const qint64 LongestAllowedReadMs = 2 * LongestAllowedStallMs;
     const ApplianceRecord &record = GetParam();
     StartWith(record);
     ASSERT_FALSE(HoldsRecord(record)) << "the record is read after the start, while the watch runs";
@@ -219,14 +215,14 @@ TEST_P(ApplianceRecordTest, TheWindowStaysResponsiveWhileTheRecordIsReadZoomedAn
         },
         60000))
         << "the program links up and reads the record";
-    expectResponsive("read", LongestAllowedReadMs);
+    expectResponsive("read", LongestAllowedStallMs);
 
     // The chart the record is drawn on, shown whole.
     if (record.recipes) {
         QTabBar *tabs = Form1->MainPageControl->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         ASSERT_EQ(Form1->MainPageControl->ActivePageIndex(), 1);
-        expectResponsive("custom page", LongestAllowedReadMs);
+        expectResponsive("custom page", LongestAllowedStallMs);
     }
     TChart *chart = record.recipes ? Form1->CustomChart : Form1->TraditionChart;
     ASSERT_EQ(Form1->CurrentChart, chart);
