@@ -26,57 +26,21 @@
 // Each reports its time and the peak resident memory beyond the file's bytes
 // while it ran (extra_MB: VmHWM, reset once the file is in memory, less the
 // resident memory then).
+#include "bench/bench_support.h"
 #include "csv_reader_reference.h"
 #include "recipes/recipe_csv.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 
 namespace {
 
 using namespace pultara;
-
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double StatusMegabytes(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(std::string(key).size())) / 1024.0;
-    return 0;
-}
-
-constexpr std::size_t MB = 1 << 20;
-
-std::string LineFeeds(std::size_t size) { return std::string(size, '\n'); }
-
-std::string EmptyFieldsUtf16(std::size_t size)
-{
-    std::string text = "\xFF\xFE";
-    for (std::size_t i = 0; i + 2 <= size; i += 2)
-        text += std::string(",\0", 2);
-    return text;
-}
+using namespace pultara::bench;
 
 std::string EmptyFieldsUtf8(std::size_t size) { return "\xEF\xBB\xBF" + std::string(size, ','); }
-
-std::string Garbage(std::size_t size)
-{
-    std::mt19937_64 random(42);
-    std::string text(size, '\0');
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-        const std::uint64_t r = random();
-        for (int k = 0; k < 8; ++k)
-            text[i + std::size_t(k)] = char(r >> (8 * k));
-    }
-    return text;
-}
 
 std::string RecipeLines(std::size_t size)
 {
@@ -85,10 +49,6 @@ std::string RecipeLines(std::size_t size)
         text += std::to_string(i) + ",\"Heating, power 50%, to temperature 50 deg C .\",50,50,0,12\r\n";
     return text;
 }
-
-std::string QuoteThenLineFeeds(std::size_t size) { return "\"" + std::string(size, '\n'); }
-
-std::string StepTextOfTheWholeFile(std::size_t size) { return "1,\"" + std::string(size, '\n'); }
 
 std::string Cyrillic(std::size_t size)
 {

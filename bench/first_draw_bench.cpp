@@ -21,60 +21,32 @@
 // where first = fill + paint, first_cpu the processor time of the two (the
 // figure to compare on a busy machine) and faults counts the page faults of
 // the fill.
+#include "bench/window_chart.h"
 #include "platform/application.h"
-#include "platform/chart.h"
-#include "recipes/recipe_drawing.h"
 #include "recipes/recipe_records.h"
-#include "recipes/settings_record.h"
-#include "recipes/window/recipe_charts.h"
 
 #include <QApplication>
 #include <QImage>
 
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace pultara;
-using Clock = std::chrono::steady_clock;
+using bench::Median;
+using bench::RecordKind;
+using bench::Records;
 
-constexpr int ChartWidth = 545;
-constexpr int ChartHeight = 237;
-
-struct Case {
-    bool traditional = false;
-    RecipeBytes recipes{};
-    SettingsBytes settings{};
-};
-
-bool ReadTail(const std::string &path, std::uint8_t *out, std::size_t size)
+bool MakeCase(const std::string &name, Records &c)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.size() < size)
-        return false;
-    std::copy(bytes.end() - std::ptrdiff_t(size), bytes.end(), out);
-    return true;
-}
-
-bool MakeCase(const std::string &name, Case &c)
-{
-    LoadDefaultCustomRecipes(c.recipes);
-    c.settings = StartSettingsBlock();
+    c = bench::StartRecords(RecordKind::Recipes);
     const auto holds = [&](int count, RecipeStep step) {
         for (int slot = 0; slot < count; ++slot)
             SetRecipeStep(c.recipes, 0, slot, step);
@@ -98,21 +70,13 @@ bool MakeCase(const std::string &name, Case &c)
         return true;
     }
     const bool settings = name.size() > 9 && name.compare(name.size() - 9, 9, ".settings") == 0;
-    c.traditional = settings;
-    return settings ? ReadTail(name, c.settings.data(), c.settings.size())
-                    : ReadTail(name, c.recipes.data(), c.recipes.size());
+    std::string error;
+    auto read = bench::ReadRecordFile(name, settings ? RecordKind::Settings : RecordKind::Recipes, error);
+    if (!read)
+        return false;
+    c = *read;
+    return true;
 }
-
-class NullGrid : public StepGridView {
-public:
-    int RowCount() const override { return 0; }
-    std::string CellText(int, int) const override { return {}; }
-    void SetCellText(int, int, const std::string &) override {}
-    int TopRow() const override { return 0; }
-    int VisibleRowCount() const override { return 1; }
-    void SetTopRow(int) override {}
-    void SelectRow(int) override {}
-};
 
 long PageFaults()
 {
@@ -121,94 +85,47 @@ long PageFaults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// CPU time of this thread (user and system), ms: on a busy machine the
-// wall-clock figures include the waits for a processor, this does not.
-double CpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double Ms(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 // One run in this process: prints "fill paint faults points".
 int RunOnce(const std::string &name)
 {
-    Case c;
+    Records c;
     if (!MakeCase(name, c)) {
         std::fprintf(stderr, "cannot read %s\n", name.c_str());
         return 1;
     }
-    DeviceRecords records;
-    LoadDefaultCustomRecipes(records.RecipeBlock);
-    records.SettingsBlock = StartSettingsBlock();
-    ChartState state;
-    NullGrid grid;
-    TChart chart;
-    chart.resize(ChartWidth, ChartHeight);
-    TLineSeries *power = chart.AddSeries();
-    TLineSeries *temperature = chart.AddSeries();
-    RecipeChartSet set;
-    set.CustomChart = set.TraditionChart = &chart;
-    set.Recipe_1_Power_Series = set.Tradition_Recipe_Power_Series = power;
-    set.Recipe_1_Temperature_Series = set.Tradition_Recipe_Temperature_Series = temperature;
-    // Laid out as on the window, which starts in Russian.
-    SetUpRecipeChart(chart, *power, *temperature, 1);
-    RecipeCharts charts(set, state, records, grid);
-    QImage image(ChartWidth, ChartHeight, QImage::Format_ARGB32_Premultiplied);
+    // Laid out as on the window, which starts in Russian; not shown.
+    bench::WindowChart window(1, false);
+    QImage image(RecipeChartWidth, RecipeChartHeight, QImage::Format_ARGB32_Premultiplied);
 
     // The start of the program: the start records drawn and shown.
-    if (c.traditional)
-        charts.DrawTraditionalChart();
-    else
-        charts.DrawCustomRecipeChart(0);
-    charts.AllScaleButtonClick(chart);
-    chart.PaintTo(image);
+    window.Draw(bench::StartRecords(c.kind));
+    window.ShowAllUnpainted();
+    window.chart.PaintTo(image);
 
-    records.RecipeBlock = c.recipes;
-    records.SettingsBlock = c.settings;
+    // CPU time of this thread as well: on a busy machine the wall-clock
+    // figures include the waits for a processor, this does not.
     const long faults0 = PageFaults();
-    const double cpu0 = CpuMs();
-    const auto t0 = Clock::now();
-    if (c.traditional)
-        charts.DrawTraditionalChart();
-    else
-        charts.DrawCustomRecipeChart(0);
-    charts.AllScaleButtonClick(chart);
-    const auto t1 = Clock::now();
+    const double cpu0 = bench::ThreadCpuMs();
+    const double t0 = bench::WallMs();
+    window.Draw(c);
+    window.ShowAllUnpainted();
+    const double t1 = bench::WallMs();
     const long faults1 = PageFaults();
-    chart.PaintTo(image);
-    const auto t2 = Clock::now();
-    const double cpu = CpuMs() - cpu0;
+    window.chart.PaintTo(image);
+    const double t2 = bench::WallMs();
+    const double cpu = bench::ThreadCpuMs() - cpu0;
 
     // Redraws of the same record into the series that now hold it.
     std::vector<double> redraws;
     for (int i = 0; i < 5; ++i) {
-        const auto r0 = Clock::now();
-        if (c.traditional)
-            charts.DrawTraditionalChart();
-        else
-            charts.DrawCustomRecipeChart(0);
-        charts.AllScaleButtonClick(chart);
-        redraws.push_back(Ms(r0, Clock::now()));
+        const double r0 = bench::WallMs();
+        window.Draw(c);
+        window.ShowAllUnpainted();
+        redraws.push_back(bench::WallMs() - r0);
     }
-    std::sort(redraws.begin(), redraws.end());
-    std::printf("%.3f %.3f %ld %d %.3f %.3f\n", Ms(t0, t1), Ms(t1, t2), faults1 - faults0,
-                power->Count() + temperature->Count(), redraws[redraws.size() / 2], cpu);
+    std::printf("%.3f %.3f %ld %zu %.3f %.3f\n", t1 - t0, t2 - t1, faults1 - faults0, window.Points(), Median(redraws),
+                cpu);
     return 0;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::string Quoted(const std::string &text)

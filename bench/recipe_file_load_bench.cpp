@@ -18,6 +18,7 @@
 #include "unattended_window.h"
 
 #include "app/program.h"
+#include "bench/bench_support.h"
 
 #include <QFile>
 #include <QTabBar>
@@ -26,52 +27,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 
 namespace {
 
-constexpr std::size_t MB = 1 << 20;
+using namespace pultara::bench;
 
 int Boxes = 0;
-
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double StatusMegabytes(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(std::string(key).size())) / 1024.0;
-    return 0;
-}
-
-std::string LineFeeds(std::size_t size) { return std::string(size, '\n'); }
-
-std::string EmptyFieldsUtf16(std::size_t size)
-{
-    std::string text = "\xFF\xFE";
-    text.reserve(size + 2);
-    for (std::size_t i = 0; i + 2 <= size; i += 2)
-        text.append(",\0", 2);
-    return text;
-}
-
-std::string Garbage(std::size_t size)
-{
-    std::mt19937_64 random(42);
-    std::string text(size, '\0');
-    for (std::size_t i = 0; i + 8 <= size; i += 8) {
-        const std::uint64_t r = random();
-        for (int k = 0; k < 8; ++k)
-            text[i + std::size_t(k)] = char(r >> (8 * k));
-    }
-    return text;
-}
 
 std::string RecipeLines(std::size_t size)
 {
@@ -80,10 +44,6 @@ std::string RecipeLines(std::size_t size)
         text += std::to_string(i % 20 + 1) + ",\"Pause, 2 sec.\",117,0,128,-1\r\n";
     return text;
 }
-
-std::string QuoteThenLineFeeds(std::size_t size) { return "\"" + std::string(size, '\n'); }
-
-std::string StepTextOfTheWholeFile(std::size_t size) { return "1,\"" + std::string(size, '\n'); }
 
 std::string OneLine(std::size_t size) { return std::string(size, 'x'); }
 

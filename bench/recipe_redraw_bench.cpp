@@ -27,6 +27,7 @@
 // At the end a table sets each chart figure beside the decimating painter's
 // of the same kind and recipe (median of repetitions where there are some),
 // with their ratio.
+#include "bench/bench_support.h"
 #include "bench/window_chart.h"
 #include "platform/application.h"
 #include "platform/chart.h"
@@ -47,7 +48,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <typeinfo>
 #include <map>
 #include <string>
@@ -62,24 +62,6 @@ constexpr int ChartWidth = RecipeChartWidth;
 constexpr int ChartHeight = RecipeChartHeight;
 // The window starts in Russian; the layout is the same in English.
 constexpr int Language = 1;
-
-// ---------------------------------------------------------------------------
-// Peak memory of the process.
-
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double StatusMegabytes(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(std::string(key).size())) / 1024.0;
-    return 0;
-}
 
 // ---------------------------------------------------------------------------
 // Recipes: the program's own ("MORNING", the longest holds the editors make)
@@ -257,15 +239,13 @@ Case MakeCase(int index)
     return c;
 }
 
-using bench::NullGrid;
-
 void ReportCommon(benchmark::State &state, double fillSeconds, double paintSeconds, std::size_t points)
 {
     const double n = double(state.iterations());
     state.counters["fill_ms"] = fillSeconds * 1000.0 / n;
     state.counters["paint_ms"] = paintSeconds * 1000.0 / n;
     state.counters["points"] = double(points);
-    state.counters["peak_MB"] = StatusMegabytes("VmHWM:");
+    state.counters["peak_MB"] = bench::StatusMegabytes("VmHWM:");
 }
 
 // ---------------------------------------------------------------------------
@@ -307,7 +287,7 @@ struct ChartUnderTest {
     const Case &case_;
     DeviceRecords records;
     ChartState chartState;
-    NullGrid grid;
+    NullStepGrid grid;
     TChart chart{nullptr};
     RecipeChartSet set;
     RecipeCharts charts{set, chartState, records, grid};
@@ -366,7 +346,7 @@ struct PainterUnderTest {
 
     const Case &case_;
     ChartState chartState;
-    NullGrid grid;
+    NullStepGrid grid;
     VectorSeries power, temperature;
     QRect area;
 };
@@ -384,7 +364,7 @@ Case StartCase(benchmark::State &state)
 {
     Case c = MakeCase(int(state.range(0)));
     state.SetLabel(c.name);
-    ResetPeakMemory();
+    bench::ResetPeakMemory();
     return c;
 }
 

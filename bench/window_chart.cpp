@@ -100,9 +100,10 @@ WindowChart::WindowChart(int language, bool show)
     set.Recipe_1_Power_Series = set.Tradition_Recipe_Power_Series = power;
     set.Recipe_1_Temperature_Series = set.Tradition_Recipe_Temperature_Series = temperature;
     SetUpRecipeChart(chart, *power, *temperature, language);
-    if (show)
+    if (show) {
         chart.show();
-    QApplication::processEvents();
+        QApplication::processEvents();
+    }
 }
 
 void WindowChart::Draw(const Records &r)

@@ -52,23 +52,13 @@ struct Timing {
     double cpuMs = 0;
 };
 
-// A grid that keeps nothing (column 5 of the step grid is not shown here).
-class NullGrid : public StepGridView {
-public:
-    int RowCount() const override { return 0; }
-    std::string CellText(int, int) const override { return {}; }
-    void SetCellText(int, int, const std::string &) override {}
-    int TopRow() const override { return 0; }
-    int VisibleRowCount() const override { return 1; }
-    void SetTopRow(int) override {}
-    void SelectRow(int) override {}
-};
-
 // One chart as the window's traditional and custom chart at once (the two
 // are laid out alike), shown (offscreen or not), drawn at the window's start
 // volume and temperature.
 class WindowChart {
 public:
+    // Not shown (`show` false), the chart handles no events here either: set
+    // up and nothing else, as the first-drawing benchmark measures it.
     explicit WindowChart(int language = 1, bool show = true);
 
     // The drawing the window makes of `records` (DrawTraditionalChart or
@@ -105,7 +95,7 @@ public:
     TChart chart{nullptr};
     ChartState state;
     DeviceRecords records;
-    NullGrid grid;
+    NullStepGrid grid; // column 5 of the step grid is not shown here
     RecipeChartSet set;
     RecipeCharts charts{set, state, records, grid};
 
@@ -139,7 +129,7 @@ private:
     };
     Records records_;
     ChartState state_;
-    NullGrid grid_;
+    NullStepGrid grid_;
     VectorSeries power_, temperature_;
     QRect area_;
     double xMin_ = 0, xMax_ = 1, yMin_ = 0, yMax_ = 110;

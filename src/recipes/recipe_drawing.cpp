@@ -65,22 +65,6 @@ void DrawCustomRecipeChart(ChartState &state, const RecipeBytes &block, int reci
     }
 }
 
-namespace {
-
-// A step grid that keeps nothing (for drawings that are only counted).
-class NoGrid : public StepGridView {
-public:
-    int RowCount() const override { return 0; }
-    std::string CellText(int, int) const override { return {}; }
-    void SetCellText(int, int, const std::string &) override {}
-    int TopRow() const override { return 0; }
-    int VisibleRowCount() const override { return 1; }
-    void SetTopRow(int) override {}
-    void SelectRow(int) override {}
-};
-
-} // namespace
-
 ChartPointCounts CountTraditionalChartPoints(const ChartState &state, const SettingsBytes &settings)
 {
     ChartState copy = state;
@@ -93,7 +77,7 @@ ChartPointCounts CountCustomRecipeChartPoints(const ChartState &state, const Rec
 {
     ChartState copy = state;
     PointCounter power, temperature;
-    NoGrid grid;
+    NullStepGrid grid;
     DrawCustomRecipeChart(copy, block, recipe, power, temperature, grid);
     return {power.Points, temperature.Points};
 }

@@ -36,6 +36,18 @@ public:
     virtual void SelectRow(int row) = 0;
 };
 
+// A step grid that keeps nothing, for drawings whose grid column is not used.
+class NullStepGrid : public StepGridView {
+public:
+    int RowCount() const override { return 0; }
+    std::string CellText(int, int) const override { return {}; }
+    void SetCellText(int, int, const std::string &) override {}
+    int TopRow() const override { return 0; }
+    int VisibleRowCount() const override { return 1; }
+    void SetTopRow(int) override {}
+    void SelectRow(int) override {}
+};
+
 // Redraws the traditional recipe from `settings` (DrawTraditionalChart): clears
 // both series, resets the cursor, adds the fixed stage sequence. Draws with the
 // crema sensor off and leaves state.CremaSensorActive as it found it.
