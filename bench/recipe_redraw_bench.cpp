@@ -251,104 +251,55 @@ void ReportCommon(benchmark::State &state, double fillSeconds, double paintSecon
 // ---------------------------------------------------------------------------
 // The chart control (QCustomPlot underneath), as the window uses it.
 
+bench::Records RecordsOf(const Case &c)
+{
+    bench::Records r;
+    r.kind = c.traditional ? bench::RecordKind::Settings : bench::RecordKind::Recipes;
+    r.settings = c.settings;
+    r.recipes = c.recipes;
+    return r;
+}
+
 // One chart with its two series, laid out as on the window, drawn from a
 // case's records.
 struct ChartUnderTest {
-    explicit ChartUnderTest(const Case &c) : case_(c)
-    {
-        records.RecipeBlock = c.recipes;
-        records.SettingsBlock = c.settings;
-        chartState.WaterVolume = c.waterVolume;
-        TLineSeries *power = chart.AddSeries();
-        TLineSeries *temperature = chart.AddSeries();
-        set.CustomChart = set.TraditionChart = &chart;
-        set.Recipe_1_Power_Series = set.Tradition_Recipe_Power_Series = power;
-        set.Recipe_1_Temperature_Series = set.Tradition_Recipe_Temperature_Series = temperature;
-        SetUpRecipeChart(chart, *power, *temperature, Language);
-    }
+    explicit ChartUnderTest(const Case &c) : records(RecordsOf(c)) { window.state.WaterVolume = c.waterVolume; }
 
     // Simulation into the series and show all.
     void Fill()
     {
-        if (case_.traditional)
-            charts.DrawTraditionalChart();
-        else
-            charts.DrawCustomRecipeChart(0);
-        charts.AllScaleButtonClick(chart);
+        window.Draw(records);
+        window.ShowAllUnpainted();
     }
 
-    void Paint(QImage &image) { chart.PaintTo(image); }
+    void Paint(QImage &image) { window.chart.PaintTo(image); }
+    std::size_t Points() const { return window.Points(); }
 
-    std::size_t Points() const
-    {
-        return std::size_t(set.Recipe_1_Power_Series->Count() + set.Recipe_1_Temperature_Series->Count());
-    }
-
-    const Case &case_;
-    DeviceRecords records;
-    ChartState chartState;
-    NullStepGrid grid;
-    TChart chart{nullptr};
-    RecipeChartSet set;
-    RecipeCharts charts{set, chartState, records, grid};
+    bench::Records records;
+    bench::WindowChart window{Language, false};
 };
 
 // ---------------------------------------------------------------------------
-// Reference: points in plain vectors, painted by min/max per pixel column.
+// Reference: the same recipe drawn by the simulation into plain vectors and
+// painted by min/max per pixel column, with the chart's colours and widths,
+// into the plot area and over the ranges the chart has for it.
 
-using XY = bench::DecimatingPainter::XY;
-
-class VectorSeries : public SeriesSink {
-public:
-    std::vector<XY> points;
-    void Clear() override { points.clear(); }
-    void AddXY(double x, double y, std::string_view) override { points.push_back({x, y}); }
-    void Reserve(std::int64_t more) override
-    {
-        const std::size_t wanted = points.size() + std::size_t(more);
-        if (wanted > points.capacity())
-            points.reserve(std::max(wanted, 2 * points.capacity()));
-    }
-};
-
-// The same recipe drawn by the simulation into plain vectors and painted by
-// PaintDecimated, with the chart's colours and widths, into the plot area the
-// chart has for the same recipe.
 struct PainterUnderTest {
-    explicit PainterUnderTest(const Case &c) : case_(c)
+    explicit PainterUnderTest(const Case &c) : painter(Reference(c)) {}
+
+    static bench::DecimatingPainter Reference(const Case &c)
     {
-        chartState.WaterVolume = c.waterVolume;
         ChartUnderTest layout(c);
         layout.Fill();
-        layout.chart.PaintToImage();
-        area = layout.chart.Plot()->axisRect()->rect();
+        layout.window.chart.PaintToImage();
+        return bench::DecimatingPainter(layout.records, layout.window);
     }
 
-    void Fill()
-    {
-        if (case_.traditional)
-            DrawTraditionalChart(chartState, case_.settings, power, temperature);
-        else
-            DrawCustomRecipeChart(chartState, case_.recipes, 0, power, temperature, grid);
-    }
+    void Fill() { painter.Fill(); }
+    void Paint(QImage &image) { painter.Paint(image); }
+    std::size_t Points() const { return painter.Points(); }
 
-    void Paint(QImage &image)
-    {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.drawRect(area);
-        const double xMax = double(chartState.ChartEndTime) + 640;
-        bench::PaintDecimated(painter, power.points, area, 0, xMax, 0, 110, QPen(QColor(0, 64, 128), 1));
-        bench::PaintDecimated(painter, temperature.points, area, 0, xMax, 0, 110, QPen(QColor(128, 128, 0), 3));
-    }
-
-    std::size_t Points() const { return power.points.size() + temperature.points.size(); }
-
-    const Case &case_;
-    ChartState chartState;
-    NullStepGrid grid;
-    VectorSeries power, temperature;
-    QRect area;
+    bench::DecimatingPainter painter;
 };
 
 // ---------------------------------------------------------------------------

@@ -341,62 +341,63 @@ struct PointRuns {
 
     enum Extreme { Low, High };
 
-    // Whether the points from `i` on start a whole known block before `to`.
-    bool wholeBlock(qsizetype i, qsizetype to) const
+    // Walks the points [from, to): a whole block with a known range for
+    // which `skip(range)` holds is passed over without reading its points;
+    // `stop(i)` is asked of every other point, and the walk ends at the first
+    // that it holds for. Returns where the walk ended (`to` when it did not).
+    template <class Skip, class Stop>
+    qsizetype Walk(qsizetype from, qsizetype to, Skip skip, Stop stop) const
     {
-        return i % BlockPoints == 0 && i + BlockPoints <= to && std::size_t(i / BlockPoints) < blocks.size();
+        for (qsizetype i = from; i < to;) {
+            const std::size_t block = std::size_t(i / BlockPoints);
+            if (i % BlockPoints == 0 && i + BlockPoints <= to && block < blocks.size() && skip(blocks[block])) {
+                i += BlockPoints;
+                continue;
+            }
+            for (const qsizetype blockEnd = std::min(to, qsizetype(block + 1) * BlockPoints); i < blockEnd; ++i)
+                if (stop(i))
+                    return i;
+        }
+        return to;
     }
-    const BlockRange &blockAt(qsizetype i) const { return blocks[std::size_t(i / BlockPoints)]; }
-    static qsizetype blockEnd(qsizetype i, qsizetype to) { return std::min(to, (i / BlockPoints + 1) * BlockPoints); }
 
     std::pair<double, double> LowHigh(qsizetype from, qsizetype to) const
     {
         double low = data[from].value, high = low;
-        for (qsizetype i = from; i < to;) {
-            if (wholeBlock(i, to)) {
-                low = std::min(low, blockAt(i).low);
-                high = std::max(high, blockAt(i).high);
-                i += BlockPoints;
-                continue;
-            }
-            for (const qsizetype stop = blockEnd(i, to); i < stop; ++i) {
-                low = std::min(low, data[i].value);
-                high = std::max(high, data[i].value);
-            }
-        }
+        const auto takeBlock = [&](const BlockRange &range) {
+            low = std::min(low, range.low);
+            high = std::max(high, range.high);
+            return true;
+        };
+        Walk(from, to, takeBlock, [&](qsizetype i) {
+            low = std::min(low, data[i].value);
+            high = std::max(high, data[i].value);
+            return false;
+        });
         return {low, high};
     }
 
-    // The first point holding `value`, the series' lowest or highest there
-    // (`to` when none does).
+    // Whether a block cannot hold `value`, the lowest or highest there.
+    static auto Without(double value, Extreme extreme)
+    {
+        return [value, extreme](const BlockRange &range) {
+            return !((extreme == Low ? range.low : range.high) == value);
+        };
+    }
+
+    // The first point holding `value`, the lowest or highest there (`to`
+    // when none does).
     qsizetype Find(qsizetype from, qsizetype to, double value, Extreme extreme) const
     {
-        for (qsizetype i = from; i < to;) {
-            if (wholeBlock(i, to) && !((extreme == Low ? blockAt(i).low : blockAt(i).high) == value)) {
-                i += BlockPoints;
-                continue;
-            }
-            for (const qsizetype stop = blockEnd(i, to); i < stop; ++i)
-                if (data[i].value == value)
-                    return i;
-        }
-        return to;
+        return Walk(from, to, Without(value, extreme), [&](qsizetype i) { return data[i].value == value; });
     }
 
     // The last point of the run of points with the value of point `at`.
     qsizetype RunEnd(qsizetype at, qsizetype to) const
     {
         const double value = data[at].value;
-        for (qsizetype i = at + 1; i < to;) {
-            if (wholeBlock(i, to) && blockAt(i).low == value && blockAt(i).high == value) {
-                i += BlockPoints;
-                continue;
-            }
-            for (const qsizetype stop = blockEnd(i, to); i < stop; ++i)
-                if (!(data[i].value == value))
-                    return i - 1;
-        }
-        return to - 1;
+        const auto allOfIt = [value](const BlockRange &range) { return range.low == value && range.high == value; };
+        return Walk(at + 1, to, allOfIt, [&](qsizetype i) { return !(data[i].value == value); }) - 1;
     }
 
     // How many points hold `value` (the lowest or highest there), counted up
@@ -404,14 +405,10 @@ struct PointRuns {
     int Count(qsizetype from, qsizetype to, double value, Extreme extreme, int enough) const
     {
         int count = 0;
-        for (qsizetype i = from; i < to && count < enough;) {
-            if (wholeBlock(i, to) && !((extreme == Low ? blockAt(i).low : blockAt(i).high) == value)) {
-                i += BlockPoints;
-                continue;
-            }
-            for (const qsizetype stop = blockEnd(i, to); i < stop && count < enough; ++i)
-                count += data[i].value == value;
-        }
+        Walk(from, to, Without(value, extreme), [&](qsizetype i) {
+            count += data[i].value == value;
+            return count >= enough;
+        });
         return count;
     }
 };

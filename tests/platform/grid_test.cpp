@@ -38,6 +38,16 @@ struct StepGrid {
     }
 };
 
+// A small grid of two columns and nine rows whose cells may be edited.
+void SetUpEditingGrid(TAdvStringGrid &grid)
+{
+    grid.setGeometry(0, 0, 397, 180);
+    grid.SetColCount(2);
+    grid.SetRowCount(9);
+    grid.SetDefaultRowHeight(20);
+    grid.SetEditing(true);
+}
+
 } // namespace
 
 TEST(TAdvStringGrid, CellsWrittenBeyondRowCountShowWhenRowsAreAdded)
@@ -204,11 +214,7 @@ TEST(TAdvStringGrid, EditingOnlyWhereAllowedAndAChangeIsReported)
 {
     QWidget window;
     TAdvStringGrid grid(&window);
-    grid.setGeometry(0, 0, 397, 180);
-    grid.SetColCount(2);
-    grid.SetRowCount(9);
-    grid.SetDefaultRowHeight(20);
-    grid.SetEditing(true);
+    SetUpEditingGrid(grid);
     grid.OnCanEditCell = [](TObject *, int row, int, bool &canEdit) { canEdit = row == 3; };
     grid.OnGetEditorType = [](TObject *, int, int row, TEditorType &editor) {
         if (row == 3)
@@ -258,11 +264,7 @@ TEST(TAdvStringGrid, TheUserEndsTheCalculatorEditorOnceByKeysOrByLeavingIt)
         SCOPED_TRACE(c.name);
         QWidget window;
         TAdvStringGrid grid(&window);
-        grid.setGeometry(0, 0, 397, 180);
-        grid.SetColCount(2);
-        grid.SetRowCount(9);
-        grid.SetDefaultRowHeight(20);
-        grid.SetEditing(true);
+        SetUpEditingGrid(grid);
         grid.OnGetEditorType = [](TObject *, int, int, TEditorType &editor) { editor = edCalculatorDropDown; };
         int changes = 0;
         grid.OnCellsChanged = [&](TObject *, const QRect &) { ++changes; };

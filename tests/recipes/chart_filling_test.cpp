@@ -111,18 +111,6 @@ RecipeBytes EmptyRecipe()
     return block;
 }
 
-void ExpectSameCursor(const ChartState &a, const ChartState &b)
-{
-    EXPECT_EQ(a.ChartTime, b.ChartTime);
-    EXPECT_EQ(a.ChartTemperature, b.ChartTemperature);
-    EXPECT_EQ(a.StepEndTime, b.StepEndTime);
-    EXPECT_EQ(a.StepEndTemperature, b.StepEndTemperature);
-    EXPECT_EQ(a.FirstChartPoint, b.FirstChartPoint);
-    EXPECT_EQ(a.CremaSensorActive, b.CremaSensorActive);
-    EXPECT_EQ(a.ChartEndTime, b.ChartEndTime);
-    EXPECT_EQ(a.HoldEdgesLeft, b.HoldEdgesLeft);
-}
-
 class ChartFilling : public ChartWindowTest {
 protected:
     void SetUp() override

@@ -29,18 +29,6 @@ std::vector<ChartState> States()
     return states;
 }
 
-void ExpectUnchanged(const ChartState &before, const ChartState &after)
-{
-    EXPECT_EQ(before.ChartTime, after.ChartTime);
-    EXPECT_EQ(before.ChartTemperature, after.ChartTemperature);
-    EXPECT_EQ(before.StepEndTime, after.StepEndTime);
-    EXPECT_EQ(before.StepEndTemperature, after.StepEndTemperature);
-    EXPECT_EQ(before.FirstChartPoint, after.FirstChartPoint);
-    EXPECT_EQ(before.CremaSensorActive, after.CremaSensorActive);
-    EXPECT_EQ(before.ChartEndTime, after.ChartEndTime);
-    EXPECT_EQ(before.HoldEdgesLeft, after.HoldEdgesLeft);
-}
-
 TEST(ChartPointCount, TraditionalCountsAreTheDrawingsOwn)
 {
     std::vector<SettingsCase> cases = TraditionalCases();
@@ -55,7 +43,7 @@ TEST(ChartPointCount, TraditionalCountsAreTheDrawingsOwn)
             SCOPED_TRACE(testing::Message() << c.name << ", " << start.WaterVolume << " ml");
             ChartState counted = start;
             const ChartPointCounts counts = CountTraditionalChartPoints(counted, c.settings);
-            ExpectUnchanged(start, counted);
+            ExpectSameCursor(start, counted);
             ChartState drawn = start;
             SummarySeries power, temperature;
             DrawTraditionalChart(drawn, c.settings, power, temperature);
@@ -77,7 +65,7 @@ TEST(ChartPointCount, CustomCountsAreTheDrawingsOwnAndNoCellIsWritten)
                                                 << " ml");
                 ChartState counted = start;
                 const ChartPointCounts counts = CountCustomRecipeChartPoints(counted, c.block, recipe);
-                ExpectUnchanged(start, counted);
+                ExpectSameCursor(start, counted);
                 ChartState drawn = start;
                 SummarySeries power, temperature;
                 FakeStepGrid grid;

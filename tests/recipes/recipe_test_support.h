@@ -9,6 +9,8 @@
 #include "recipes/step_grid.h"
 #include "recipes/thermal_simulation.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -271,6 +273,20 @@ inline std::vector<Point> Join(std::vector<std::vector<Point>> parts)
     for (auto &p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+// The drawing cursor of two chart states is the same (where a drawing left
+// off, or a state a count must leave as it found it).
+inline void ExpectSameCursor(const ChartState &a, const ChartState &b)
+{
+    EXPECT_EQ(a.ChartTime, b.ChartTime);
+    EXPECT_EQ(a.ChartTemperature, b.ChartTemperature);
+    EXPECT_EQ(a.StepEndTime, b.StepEndTime);
+    EXPECT_EQ(a.StepEndTemperature, b.StepEndTemperature);
+    EXPECT_EQ(a.FirstChartPoint, b.FirstChartPoint);
+    EXPECT_EQ(a.CremaSensorActive, b.CremaSensorActive);
+    EXPECT_EQ(a.ChartEndTime, b.ChartEndTime);
+    EXPECT_EQ(a.HoldEdgesLeft, b.HoldEdgesLeft);
 }
 
 } // namespace pultara

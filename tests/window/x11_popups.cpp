@@ -71,6 +71,17 @@ std::string TypeOf(const X11Window &window)
 
 const std::string kDialogType = "_NET_WM_WINDOW_TYPE_DIALOG";
 
+// A dialog of the main window `owner` that only closes and keeps its size.
+void ExpectFixedDialogOf(const X11Window &window, unsigned long owner, QSize size, const char *what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_EQ(window.transientFor, owner);
+    EXPECT_EQ(TypeOf(window), kDialogType);
+    ExpectCloseBoxOnly(window, what);
+    EXPECT_EQ(QSize(window.minWidth, window.minHeight), size);
+    EXPECT_EQ(QSize(window.maxWidth, window.maxHeight), size);
+}
+
 } // namespace
 
 TEST_F(X11PopupsTest, EveryPopupIsTransientForTheMainWindow)
@@ -87,11 +98,7 @@ TEST_F(X11PopupsTest, EveryPopupIsTransientForTheMainWindow)
     pultara::app::ShowProgressWindow(QStringLiteral("Ищем устройство..."), QStringLiteral("Looking for a device ..."));
     const X11Window progress = Shown(ProcessForm);
     ASSERT_TRUE(progress.viewable);
-    EXPECT_EQ(progress.transientFor, mainId) << "progress window";
-    EXPECT_EQ(TypeOf(progress), kDialogType) << "progress window";
-    ExpectCloseBoxOnly(progress, "progress window");
-    EXPECT_EQ(QSize(progress.minWidth, progress.minHeight), QSize(229, 125));
-    EXPECT_EQ(QSize(progress.maxWidth, progress.maxHeight), QSize(229, 125));
+    ExpectFixedDialogOf(progress, mainId, QSize(229, 125), "progress window");
     // Without a window manager there is no frame: the rule with W, H the
     // client size, and the window where the program put it.
     EXPECT_EQ(QPoint(progress.x, progress.y), pultara::app::PopupPlace(QPoint(100, 50), QSize(605, 594), QSize(229, 125)));
@@ -105,11 +112,7 @@ TEST_F(X11PopupsTest, EveryPopupIsTransientForTheMainWindow)
     });
     EXPECT_EQ(pultara::app::AskUnsavedChangesQuestion(), mrCancel);
     ASSERT_TRUE(dialog.viewable);
-    EXPECT_EQ(dialog.transientFor, mainId) << "unsaved-changes dialog";
-    EXPECT_EQ(TypeOf(dialog), kDialogType) << "unsaved-changes dialog";
-    ExpectCloseBoxOnly(dialog, "unsaved-changes dialog");
-    EXPECT_EQ(QSize(dialog.minWidth, dialog.minHeight), QSize(318, 182));
-    EXPECT_EQ(QSize(dialog.maxWidth, dialog.maxHeight), QSize(318, 182));
+    ExpectFixedDialogOf(dialog, mainId, QSize(318, 182), "unsaved-changes dialog");
 
     // A real message box (no recorder), shown while the progress window is up.
     SetMessageBoxHook({});
