@@ -13,10 +13,12 @@ namespace pultara::app {
 
 void StartProgram()
 {
-    // A file-size limit must not end the program in the middle of a save:
-    // with the signal ignored, a write beyond the limit fails ("File too
-    // large") and the save shows that error like any other.
+    // A file-size limit or a pipe whose reader has gone must not end the
+    // program in the middle of a save: with the signals ignored, the write
+    // fails ("File too large", "Broken pipe") and the save shows that error
+    // like any other.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     Application->Initialize();
     Application->SetMainFormOnTaskBar(true);
     Application->CreateForm(Form1);

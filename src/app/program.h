@@ -4,8 +4,9 @@
 
 namespace pultara::app {
 
-// Everything up to the message loop: SIGXFSZ is ignored (a write beyond a
-// file-size limit fails instead of ending the program), the application
+// Everything up to the message loop: SIGXFSZ and SIGPIPE are ignored (a
+// write beyond a file-size limit or into a pipe whose reader has gone fails
+// instead of ending the program), the application
 // object is initialised, then Form1 (shown at the end of its creation),
 // ProcessForm (whose creation presses the connect button once) and
 // MessageForm are created in this order. Needs a QApplication and a

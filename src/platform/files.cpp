@@ -17,11 +17,16 @@ namespace pultara::platform {
 
 namespace {
 
+std::runtime_error FileError(const char *what, const QString &path, const QString &reason)
+{
+    return std::runtime_error(QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, reason).toStdString());
+}
+
+QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 std::runtime_error FileError(const char *what, const QString &path, int error)
 {
-    return std::runtime_error(
-        QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(error)))
-            .toStdString());
+    return FileError(what, path, SystemReason(error));
 }
 
 // Closes the descriptor it holds when it goes out of scope.
@@ -117,33 +122,58 @@ bool WriteAll(int fd, const char *data, qsizetype size, off_t offset = -1)
     return true;
 }
 
-// Reads the regular file `name` into `old`; false where it cannot be read
-// whole or is too large to be kept for putting back.
-bool ReadOld(const QByteArray &name, const struct stat &existing, QByteArray &old)
+// The most of a file's old content that writing it in place keeps to put
+// back: far more than any file the program writes, little enough to hold in
+// memory beside the new bytes.
+constexpr off_t KeptAtMost = 256 * 1024 * 1024;
+
+// The whole old content of the regular file `name`, read to be put back
+// should writing it in place fail. Refuses (with the file untouched) a file
+// that cannot be read whole, has changed since `existing` was taken or is
+// larger than KeptAtMost.
+QByteArray KeepOld(const QByteArray &name, const struct stat &existing, const QString &path)
 {
-    constexpr off_t keptAtMost = 16 * 1024 * 1024;
-    if (existing.st_size > keptAtMost)
-        return false;
+    if (existing.st_size > KeptAtMost)
+        throw FileError("Cannot write file", path,
+                        QStringLiteral("It is too large (over %1 MiB) to keep its old content should the write fail")
+                            .arg(KeptAtMost / (1024 * 1024)));
+    const auto unreadable = [&path](int error) {
+        return FileError("Cannot write file", path,
+                         QStringLiteral("Its old content cannot be read, to keep it should the write fail: ")
+                             + SystemReason(error));
+    };
+    const auto changed = [&path] {
+        return FileError("Cannot write file", path, QStringLiteral("It changed while its old content was read"));
+    };
     Descriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0)
-        return false;
-    old.resize(qsizetype(existing.st_size));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0)
+        throw unreadable(errno);
+    if (opened.st_dev != existing.st_dev || opened.st_ino != existing.st_ino || opened.st_size != existing.st_size)
+        throw changed();
+    QByteArray old(qsizetype(existing.st_size), Qt::Uninitialized);
     qsizetype have = 0;
     while (have < old.size()) {
         const ssize_t got = ::pread(fd.get(), old.data() + have, std::size_t(old.size() - have), have);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return false;
+        if (got < 0)
+            throw unreadable(errno);
+        if (got == 0)
+            throw changed();
         have += got;
     }
     char extra;
-    return ::pread(fd.get(), &extra, 1, have) == 0;
+    if (::pread(fd.get(), &extra, 1, have) != 0)
+        throw changed();
+    return old;
 }
 
-// Writes `bytes` into the open file `fd` in place. A regular file gets the
-// bytes from its start, is cut to their length and flushed to the disk; when
-// any of that fails, the old content is written back as far as it can be.
+// Writes `bytes` into the open file `fd` in place. A regular file has its
+// old content kept first (refused, untouched, where that cannot be), gets
+// the bytes from its start, is cut to their length and flushed to the disk;
+// when any of that fails, the old content is written back as far as it can
+// be.
 void WriteInPlace(Descriptor &fd, const QByteArray &name, const struct stat &existing, const QString &path,
                   const QByteArray &bytes)
 {
@@ -161,13 +191,12 @@ void WriteInPlace(Descriptor &fd, const QByteArray &name, const struct stat &exi
         return;
     }
 
-    QByteArray old;
-    const bool canPutBack = ReadOld(name, existing, old);
+    const QByteArray old = KeepOld(name, existing, path);
     if (WriteAll(fd.get(), bytes.constData(), bytes.size(), 0) && ::ftruncate(fd.get(), off_t(bytes.size())) == 0
         && ::fsync(fd.get()) == 0 && fd.Close())
         return;
     const int error = errno;
-    if (canPutBack && fd.get() >= 0 && WriteAll(fd.get(), old.constData(), old.size(), 0)
+    if (fd.get() >= 0 && WriteAll(fd.get(), old.constData(), old.size(), 0)
         && ::ftruncate(fd.get(), off_t(old.size())) == 0)
         ::fsync(fd.get());
     throw FileError("Cannot write file", path, error);
@@ -176,6 +205,22 @@ void WriteInPlace(Descriptor &fd, const QByteArray &name, const struct stat &exi
 bool MayCreateNoFileThere(int error)
 {
     return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// Flushes `folder` (the current folder where empty) to the disk, so that a
+// rename in it lasts. A folder the user may write but not read cannot be
+// opened for that, and some file systems cannot flush a folder (EINVAL):
+// both leave it to the system. Any other failure is an error.
+void SyncFolder(const QByteArray &folder, const QString &path)
+{
+    Descriptor fd(::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == EACCES)
+            return;
+        throw FileError("Cannot write file", path, errno);
+    }
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        throw FileError("Cannot write file", path, errno);
 }
 
 } // namespace
@@ -194,6 +239,10 @@ void WriteFileReplacing(const QString &path, const QByteArray &bytes)
         throw FileError("Cannot create file", path, errno);
     // A device or a pipe is written, not replaced by a file.
     if (exists && !S_ISREG(existing.st_mode))
+        return WriteInPlace(inPlace, target, existing, path, bytes);
+    // A file of several names (hard links) stays one file for all of them:
+    // replacing it would leave its other names with the old content.
+    if (exists && existing.st_nlink > 1)
         return WriteInPlace(inPlace, target, existing, path, bytes);
 
     QByteArray temporary;
@@ -238,6 +287,7 @@ void WriteFileReplacing(const QString &path, const QByteArray &bytes)
         ::unlink(temporary.constData());
         throw FileError("Cannot write file", path, error);
     }
+    SyncFolder(FolderOf(target), path);
 }
 
 } // namespace pultara::platform

@@ -1,7 +1,8 @@
 // WriteFileReplacing at the edges: links, long names, files and folders the
-// user may not write, pipes, owners and permissions, a write that fails in
-// place. Cases that need a user without root's privileges run in a child
-// process that gives them up (as "nobody") when the tests run as root.
+// user may not write or read, pipes, owners and permissions, hard links, a
+// write that fails in place. Cases that need a user without root's
+// privileges run in a child process that gives them up (as "nobody") when
+// the tests run as root.
 //
 // No Qt application here: the program has a single thread, so a forked child
 // may call anything.
@@ -26,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -100,6 +102,18 @@ std::optional<std::string> WriteError(const std::string &path, const std::string
     return std::nullopt;
 }
 
+// WriteError with the process's files limited to `limit` bytes (unless that
+// is RLIM_INFINITY) and SIGXFSZ ignored, as the program ignores it; for a
+// child process only.
+std::string WriteErrorWithin(rlim_t limit, const std::string &path, const std::string &bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{limit, RLIM_INFINITY};
+    if (limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &small) != 0)
+        return "no limit";
+    return WriteError(path, bytes).value_or("<no error>");
+}
+
 std::string Read(const std::string &path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -148,6 +162,54 @@ struct stat StatOf(const std::string &path)
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info;
+}
+
+// Pseudo-random bytes, the same for the same size.
+std::string Pattern(std::size_t size)
+{
+    std::mt19937 random(size);
+    std::string bytes(size, '\0');
+    for (char &c : bytes)
+        c = char(random());
+    return bytes;
+}
+
+// Gives the existing file at `path` the content `data` followed by a hole
+// (zero bytes) up to `size`, and the permissions `mode`.
+void Fill(const std::string &path, const std::string &data, off_t size, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+    ASSERT_EQ(::write(fd, data.data(), data.size()), ssize_t(data.size()));
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// How the content of the file at `path` differs from `data` followed by zero
+// bytes up to `size`: empty where it does not.
+std::string Difference(const std::string &path, const std::string &data, off_t size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "no file";
+    std::string difference;
+    std::string buffer(1 << 20, '\0');
+    off_t at = 0;
+    ssize_t got;
+    while (difference.empty() && (got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+        for (ssize_t i = 0; i < got; ++i, ++at) {
+            const char expected = std::size_t(at) < data.size() ? data[std::size_t(at)] : '\0';
+            if (buffer[std::size_t(i)] != expected) {
+                difference = "byte " + std::to_string(at) + " differs";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (difference.empty() && at != size)
+        difference = std::to_string(at) + " bytes instead of " + std::to_string(size);
+    return difference;
 }
 
 class WriteFileReplacingTest : public ::testing::Test {
@@ -384,17 +446,128 @@ TEST_F(WriteFileInClosedFolder, ANewFileIsRefusedWithTheSystemsError)
 TEST_F(WriteFileInClosedFolder, AWriteInPlaceThatFailsPutsTheOldContentBack)
 {
     const std::string longer(4096, 'x');
-    const std::string failure = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN); // as the program does
-        const rlimit small{100, RLIM_INFINITY};
-        if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
-            return std::string("no limit");
-        return WriteError(path, longer).value_or("<no error>");
-    });
+    const std::string failure = InChild([&] { return WriteErrorWithin(100, path, longer); });
     EXPECT_EQ(failure, "Cannot write file \"" + path + "\". File too large");
     EXPECT_EQ(Read(path), OldBytes);
     EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.csv"});
 }
+
+// A file that can only be written in place is written only where its whole
+// old content could be put back: one that cannot be read, or is too large to
+// keep, is refused untouched; a large one whose write fails gets its old
+// content back byte for byte.
+struct KeptContent {
+    const char *name;
+    mode_t mode;
+    std::size_t data;    // pseudo-random bytes at the file's start
+    off_t size;          // then zero bytes up to this size
+    std::size_t written; // the bytes saved over it
+    rlim_t limit;        // the largest file the save may write
+    const char *reason;  // of the error
+    bool refused;        // before any write
+};
+void PrintTo(const KeptContent &c, std::ostream *os) { *os << c.name; }
+
+class WriteFileKeepingTheOld : public WriteFileInClosedFolder, public ::testing::WithParamInterface<KeptContent> {};
+
+TEST_P(WriteFileKeepingTheOld, OrRefusedUntouched)
+{
+    const KeptContent &c = GetParam();
+    const std::string old = Pattern(c.data);
+    Fill(path, old, c.size, c.mode);
+    const struct stat before = StatOf(path);
+
+    const std::string failure = InChild([&] { return WriteErrorWithin(c.limit, path, Pattern(c.written)); });
+    EXPECT_EQ(failure, "Cannot write file \"" + path + "\". " + c.reason);
+    EXPECT_EQ(Difference(path, old, c.size), "");
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (c.refused) {
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.csv"});
+}
+
+constexpr off_t MiB = 1024 * 1024;
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteFileKeepingTheOld,
+    ::testing::Values(
+        KeptContent{"UnreadableFile", 0222, 64, 64, 1000, RLIM_INFINITY,
+                    "Its old content cannot be read, to keep it should the write fail: Permission denied", true},
+        KeptContent{"LargeFileAndAWriteThatFails", 0640, 17 * MiB, 17 * MiB, 25 * MiB, 20 * MiB, "File too large",
+                    false},
+        KeptContent{"FileTooLargeToKeep", 0640, MiB, 256 * MiB + 1, 1000, RLIM_INFINITY,
+                    "It is too large (over 256 MiB) to keep its old content should the write fail", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- hard links
+
+// Who saves a file of two names.
+struct Saver {
+    const char *name;
+    bool asTestUser;  // else as root
+    bool ownedByRoot; // else by the test user
+};
+void PrintTo(const Saver &s, std::ostream *os) { *os << s.name; }
+
+// A file of two names stays one file, whoever saves it: both names show the
+// new content, or after a failed save both the old.
+class WriteFileOfTwoNames : public WriteFileReplacingTest, public ::testing::WithParamInterface<Saver> {
+protected:
+    void SetUp() override
+    {
+        WriteFileReplacingTest::SetUp();
+        const Saver &c = GetParam();
+        if ((!c.asTestUser || c.ownedByRoot) && !IsRoot())
+            GTEST_SKIP() << "only root saves as root or makes a file of another user";
+        first = In("first.csv");
+        second = In("second.csv");
+        GiveFolderToTestUser();
+        Write(first, OldBytes, 0666);
+        if (!c.ownedByRoot)
+            GiveToTestUser(first);
+        ASSERT_EQ(::link(first.c_str(), second.c_str()), 0);
+        before = StatOf(first);
+    }
+
+    void ExpectOneFileOfTwoNames() const
+    {
+        EXPECT_EQ(StatOf(first).st_ino, before.st_ino);
+        EXPECT_EQ(StatOf(first).st_nlink, 2u);
+        EXPECT_EQ(StatOf(first).st_uid, before.st_uid);
+        EXPECT_EQ(StatOf(first).st_mode, before.st_mode);
+        EXPECT_EQ(Entries(folder), (std::set<std::string>{"first.csv", "second.csv"}));
+    }
+
+    std::string first;
+    std::string second;
+    struct stat before {};
+};
+
+TEST_P(WriteFileOfTwoNames, BothNamesShowTheNewContent)
+{
+    EXPECT_EQ(InChild([&] { return WriteError(first).value_or(""); }, GetParam().asTestUser), "");
+    EXPECT_EQ(Read(first), NewBytes);
+    EXPECT_EQ(Read(second), NewBytes);
+    ExpectOneFileOfTwoNames();
+}
+
+TEST_P(WriteFileOfTwoNames, AFailedSaveLeavesBothNamesWithTheOldContent)
+{
+    const std::string failure
+        = InChild([&] { return WriteErrorWithin(100, second, std::string(4096, 'x')); }, GetParam().asTestUser);
+    EXPECT_EQ(failure, "Cannot write file \"" + second + "\". File too large");
+    EXPECT_EQ(Read(first), OldBytes);
+    EXPECT_EQ(Read(second), OldBytes);
+    ExpectOneFileOfTwoNames();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, WriteFileOfTwoNames,
+                         ::testing::Values(Saver{"ByRoot", false, false}, Saver{"ByItsOwner", true, false},
+                                           Saver{"ByAnotherUserWhoMayWriteIt", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- no regular file
 
@@ -416,18 +589,47 @@ TEST_F(WriteFileReplacingTest, APipeIsWrittenNotReplaced)
     EXPECT_EQ(Entries(folder), std::set<std::string>{"pipe.csv"});
 }
 
+// A reader that takes the first bytes and goes: the rest of a write larger
+// than the pipe holds finds no reader. With SIGPIPE ignored (as the program
+// ignores it) that is an error, not the end of the process.
+TEST_F(WriteFileReplacingTest, APipeWhoseReaderGoesFailsWithBrokenPipe)
+{
+    const std::string pipe = In("pipe.csv");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::string failure = InChild([&] {
+        std::signal(SIGPIPE, SIG_IGN);
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return std::string("no pipe");
+        const pid_t reader = ::fork();
+        if (reader == 0) {
+            // Open for writing too, so that the read waits for the bytes.
+            const int fd = ::open(pipe.c_str(), O_RDWR);
+            char some[16];
+            (void)!::write(ready[1], "r", 1);
+            (void)!::read(fd, some, sizeof some);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char sign;
+        if (reader < 0 || ::read(ready[0], &sign, 1) != 1)
+            return std::string("no reader");
+        const std::string error = WriteError(pipe, std::string(std::size_t(4 * MiB), 'x')).value_or("<no error>");
+        ::waitpid(reader, nullptr, 0);
+        return error;
+    }, false);
+    EXPECT_EQ(failure, "Cannot write file \"" + pipe + "\". Broken pipe");
+    EXPECT_TRUE(S_ISFIFO(StatOf(pipe).st_mode));
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"pipe.csv"});
+}
+
 // ---------------------------------------------------------------- failed writes
 
 TEST_F(WriteFileReplacingTest, AWriteBeyondAFileSizeLimitLeavesTheOldFileAndNoOther)
 {
     Write(In("kept.csv"), OldBytes, 0644);
-    const std::string failure = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN); // as the program does
-        const rlimit small{100, RLIM_INFINITY};
-        if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
-            return std::string("no limit");
-        return WriteError(In("kept.csv"), std::string(4096, 'x')).value_or("<no error>");
-    }, false);
+    const std::string failure
+        = InChild([&] { return WriteErrorWithin(100, In("kept.csv"), std::string(4096, 'x')); }, false);
     EXPECT_EQ(failure, "Cannot write file \"" + In("kept.csv") + "\". File too large");
     EXPECT_EQ(Read(In("kept.csv")), OldBytes);
     EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.csv"});
@@ -439,6 +641,41 @@ TEST_F(WriteFileReplacingTest, AMissingFolderIsRefusedWithTheSystemsError)
     EXPECT_EQ(WriteError(path), "Cannot create file \"" + path + "\". No such file or directory");
     EXPECT_EQ(WriteError(folder), "Cannot create file \"" + folder + "\". Is a directory");
     EXPECT_EQ(Entries(root), std::set<std::string>{"f"});
+}
+
+// ---------------------------------------------------------------- the folder flushed after the rename
+
+// A folder the user may create files in but not read cannot be opened to be
+// flushed: the file is replaced all the same.
+TEST_F(WriteFileReplacingTest, AFileInAFolderTheUserMayNotReadIsReplaced)
+{
+    GiveFolderToTestUser();
+    const std::string path = In("kept.csv");
+    Write(path, OldBytes, 0644);
+    GiveToTestUser(path);
+    const ino_t before = StatOf(path).st_ino;
+    ASSERT_EQ(::chmod(folder.c_str(), 0333), 0);
+    EXPECT_EQ(InChild([&] { return WriteError(path).value_or(""); }), "");
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(Read(path), NewBytes);
+    EXPECT_NE(StatOf(path).st_ino, before) << "replaced, not written in place";
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.csv"});
+}
+
+// A name without a folder is a file of the current folder, which is the
+// folder flushed.
+TEST_F(WriteFileReplacingTest, ANameWithoutAFolderIsSavedInTheCurrentFolder)
+{
+    Write(In("kept.csv"), OldBytes);
+    const std::string failures = InChild([&] {
+        if (::chdir(folder.c_str()) != 0)
+            return std::string("no folder");
+        return WriteError("kept.csv").value_or("") + WriteError("new.csv").value_or("");
+    }, false);
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(Read(In("kept.csv")), NewBytes);
+    EXPECT_EQ(Read(In("new.csv")), NewBytes);
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"kept.csv", "new.csv"}));
 }
 
 } // namespace

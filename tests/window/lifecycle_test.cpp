@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <cstring>
+
 namespace {
 
 // Records the order in which things happen while the program starts.
@@ -71,6 +74,26 @@ TEST_F(ProgramTest, StartOrderMainWindowShownBeforeTheProgressWindowExistsAndCon
     EXPECT_FALSE(ProcessForm->isVisible());
     EXPECT_FALSE(MessageForm->isVisible());
     EXPECT_TRUE(Application->MainFormOnTaskBar());
+}
+
+// A save must not end the program by a signal: after the start, a write
+// beyond a file-size limit or into a pipe whose reader has gone fails
+// instead, and the save shows the error.
+TEST_F(ProgramTest, StartIgnoresTheSignalsOfAFailingWrite)
+{
+    const int ignored[] = {SIGXFSZ, SIGPIPE};
+    struct sigaction before[2] {};
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(::sigaction(ignored[i], &byDefault, &before[i]), 0);
+    Start();
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(ignored[i], nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(ignored[i]);
+        ::sigaction(ignored[i], &before[i], nullptr);
+    }
 }
 
 TEST_F(ProgramTest, FirstStateAfterCreation)
