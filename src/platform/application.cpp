@@ -106,11 +106,6 @@ void TApplication::Terminate()
         QCoreApplication::exit(0);
 }
 
-void TApplication::HandleException(TObject *sender)
-{
-    pultara::platform::ShowCurrentException(sender);
-}
-
 void TApplication::ShowException(const std::exception *e)
 {
     ShowExceptionMessage(e ? QString::fromUtf8(e->what()) : QString());

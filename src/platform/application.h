@@ -8,7 +8,7 @@
 //   the first form created becomes the main form.
 // - Qt never sees an exception: TQtApplication::notify catches whatever
 //   escapes an event, and every handler we call for a user's action runs
-//   inside RunGuarded. Both end in TApplication::HandleException, which shows
+//   inside RunGuarded. Both end in ShowCurrentException, which shows
 //   the exception's message (an exception that is no std::exception shows an
 //   empty message) and lets the program go on.
 #pragma once
@@ -70,8 +70,6 @@ public:
     // Forgets the main form (the program's end, tests).
     void ResetMainForm() { mainForm_ = nullptr; }
 
-    // Shows the exception being handled (call inside a catch block).
-    void HandleException(TObject *sender);
     // The exception display: a message box with the message (empty for null).
     void ShowException(const std::exception *e);
     void ShowExceptionMessage(const QString &message);

@@ -842,8 +842,6 @@ int TChartAxis::CalcPosValue(double value) const
     return static_cast<int>(std::lround(std::clamp(pixel, -1e9, 1e9)));
 }
 
-double TChartAxis::CalcPosPoint(int pixel) const { return axis_->pixelToCoord(pixel); }
-
 void TChartAxis::SetTitle(const QString &title)
 {
     axis_->setLabel(title);
@@ -866,12 +864,6 @@ void TChartAxis::SetIncrement(double increment)
         axis_->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
     }
     axis_->setSubTicks(false);
-    chart_->ContentChanged();
-}
-
-void TChartAxis::SetVisible(bool visible)
-{
-    axis_->setVisible(visible);
     chart_->ContentChanged();
 }
 
@@ -1020,7 +1012,6 @@ void TLineSeries::SetMarksVisible(bool visible)
 
 bool TLineSeries::MarksVisible() const { return marks_; }
 
-void TLineSeries::SetName(const QString &name) { graph_->setName(name); }
 QString TLineSeries::Name() const { return graph_->name(); }
 
 void TLineSeries::Reserve(int points)

@@ -62,15 +62,12 @@ public:
 
     // Value -> pixel in the chart widget's coordinates (rounded).
     int CalcPosValue(double value) const;
-    // Pixel -> value.
-    double CalcPosPoint(int pixel) const;
 
     void SetTitle(const QString &title);
     QString Title() const;
     // Fixed step between labelled ticks (left axis); 0 lets the axis choose.
     void SetIncrement(double increment);
     double Increment() const { return increment_; }
-    void SetVisible(bool visible);
 
 private:
     friend class TChart;
@@ -120,7 +117,6 @@ public:
     // Writes each point's value (y, as an integer when whole) next to it.
     void SetMarksVisible(bool visible);
     bool MarksVisible() const;
-    void SetName(const QString &name);
     QString Name() const;
 
     TChart *ParentChart() const { return chart_; }

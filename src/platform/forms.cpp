@@ -25,8 +25,6 @@ int TForm::Left() const { return frameGeometry().x(); }
 int TForm::Top() const { return frameGeometry().y(); }
 int TForm::Width() const { return frameGeometry().width(); }
 int TForm::Height() const { return frameGeometry().height(); }
-void TForm::SetLeft(int left) { MoveTo(left, Top()); }
-void TForm::SetTop(int top) { MoveTo(Left(), top); }
 void TForm::MoveTo(int left, int top) { move(left, top); }
 
 void TForm::SetFixedClientSize(int width, int height)

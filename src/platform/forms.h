@@ -45,8 +45,6 @@ public:
     int Top() const;
     int Width() const;
     int Height() const;
-    void SetLeft(int left);
-    void SetTop(int top);
     void MoveTo(int left, int top);
     int ClientWidth() const { return width(); }
     int ClientHeight() const { return height(); }

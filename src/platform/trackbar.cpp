@@ -20,16 +20,6 @@ TAdvTrackBar::TAdvTrackBar(QWidget *parent) : QWidget(parent), slider_(new QSlid
     Layout();
 }
 
-void TAdvTrackBar::SetMin(int value)
-{
-    SetRange(value, std::max(value, max_));
-}
-
-void TAdvTrackBar::SetMax(int value)
-{
-    SetRange(std::min(min_, value), value);
-}
-
 void TAdvTrackBar::SetRange(int minimum, int maximum)
 {
     min_ = minimum;

@@ -22,8 +22,6 @@ public:
 
     int Min() const { return min_; }
     int Max() const { return max_; }
-    void SetMin(int value);
-    void SetMax(int value);
     void SetRange(int minimum, int maximum);
     int Position() const { return position_; }
     void SetPosition(int value);
