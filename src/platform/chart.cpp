@@ -36,6 +36,10 @@ namespace {
 // Room of this many points (8 MB) or more is taken with large pages.
 constexpr qsizetype LargeRoomPoints = (qsizetype(8) << 20) / qsizetype(sizeof(QCPGraphData));
 
+// Room of this many points (1 MB) or more is made present by helper threads
+// ahead of the drawing that fills it (RoomPresenter).
+constexpr qsizetype PresentedRoomPoints = (qsizetype(1) << 20) / qsizetype(sizeof(QCPGraphData));
+
 // The lowest and highest value of each block of BlockPoints points of a
 // series (block i holds points i * BlockPoints onward), kept beside the
 // points for the blocks that are full: a paint reads whole blocks where a
@@ -270,14 +274,14 @@ public:
         }
         return blocks_;
     }
-    // Makes room for `points` points in all. Large room is taken fresh (the
-    // points held are copied over) and advised for large pages before it is
-    // touched, so that filling it takes one page fault per 2 MB instead of
-    // one per 4 KB where the system has large pages to give; and a helper
-    // thread makes it present ahead of the drawing that fills it from the
+    // Makes room for `points` points in all. Room of 1 MB or more is made
+    // present by helper threads ahead of the drawing that fills it from the
     // start (RoomPresenter), so that the system's work of finding and
     // clearing the pages (most of a long drawing's time) is not left to the
-    // window's thread.
+    // window's thread. Large room is taken fresh (the points held are copied
+    // over) and advised for large pages before it is touched, so that it
+    // takes one page fault per 2 MB instead of one per 4 KB where the system
+    // has large pages to give.
     void reserveTotal(qsizetype points)
     {
         if (points <= capacityTotal())
@@ -285,6 +289,8 @@ public:
         presenter_.finish();
         if (mPreallocSize != 0 || points < LargeRoomPoints) {
             mData.reserve(mPreallocSize + points);
+            if (points >= PresentedRoomPoints)
+                presenter_.start(mData.constData() + mData.size(), mData.constData() + mData.capacity());
             return;
         }
         QVector<QCPGraphData> fresh;
