@@ -16,9 +16,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -32,6 +35,10 @@ namespace {
 
 // Room of this many points (8 MB) or more is taken with large pages.
 constexpr qsizetype LargeRoomPoints = (qsizetype(8) << 20) / qsizetype(sizeof(QCPGraphData));
+
+// Room of this many points (1 MB) or more is made present by helper threads
+// ahead of the drawing that fills it (RoomPresenter).
+constexpr qsizetype PresentedRoomPoints = (qsizetype(1) << 20) / qsizetype(sizeof(QCPGraphData));
 
 // The lowest and highest value of each block of BlockPoints points of a
 // series (block i holds points i * BlockPoints onward), kept beside the
@@ -63,31 +70,151 @@ void adviseLargePages(const void *from, const void *to)
 #endif
 }
 
-// Makes fresh memory in [from, to) present, as writing to it would, without
-// writing to it; stops early when `stop` is set (checked between pieces) or
-// where the system cannot do it. For a helper thread.
-void makePresent(const void *from, const void *to, const std::atomic<bool> &stop)
-{
+// Makes fresh room present ahead of a drawing that fills it from its start.
+// Finding and clearing fresh pages is most of the time a long drawing takes
+// in a fresh process; done at the drawing's first write to each page, it all
+// falls on the window's thread, and a single helper that goes through the room
+// as the drawing does is soon overtaken (a drawing writes points far faster
+// than the system clears pages). So the room is cut into pieces of 2 MB (a
+// large page each) that helper threads make present side by side, each taking
+// the next piece nobody has taken; before the drawing writes into a piece it
+// waits until the piece is present instead of taking its pages itself. The
+// drawing then overlaps the clearing of the pieces after its own, and the
+// window's thread spends its time on the points only. (Taking pieces itself
+// as well made its processor time larger, not smaller: the pages of one
+// process cleared on more threads at once cost each of them more.)
+class RoomPresenter {
+public:
+    RoomPresenter() = default;
+    RoomPresenter(const RoomPresenter &) = delete;
+    RoomPresenter &operator=(const RoomPresenter &) = delete;
+    ~RoomPresenter() { finish(); }
+
+    // Starts making [from, to) present (memory not touched yet). Without
+    // helpers (none could be started, or the system cannot do it) the
+    // drawing's writes take the pages as they come.
+    void start(const void *from, const void *to)
+    {
+        finish();
+#if defined(__linux__)
+        const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        from_ = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+        to_ = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+        if (to_ <= from_)
+            return;
+        const std::size_t pieces = std::size_t((to_ - 1) / Piece - from_ / Piece + 1);
+        done_.reset(new std::atomic<bool>[pieces]);
+        for (std::size_t k = 0; k < pieces; ++k)
+            done_[k].store(false, std::memory_order_relaxed);
+        pieces_ = pieces;
+        ready_ = 0;
+        presentEnd_ = from_;
+        next_.store(0);
+        stop_.store(false);
+        const unsigned helpers = std::clamp(std::thread::hardware_concurrency(), 2U, MostHelpers + 1) - 1;
+        try {
+            for (unsigned i = 0; i < helpers && i < pieces; ++i)
+                helpers_.emplace_back([this] {
+                    while (!stop_.load(std::memory_order_relaxed) && takeAndPresent()) {
+                    }
+                });
+        } catch (const std::system_error &) {
+            // Fewer helpers; with none, the writes take the pages.
+        }
+        if (helpers_.empty())
+            finish();
+#else
+        (void)from;
+        (void)to;
+#endif
+    }
+
+    // Called before the drawing writes below `end`: the pieces up to there
+    // are present on return (or left to the writes where the system cannot
+    // make them present).
+    void reach(const void *end)
+    {
+        if (reinterpret_cast<std::uintptr_t>(end) > presentEnd_)
+            reachSlowly(reinterpret_cast<std::uintptr_t>(end));
+    }
+
+    // Stops the helpers (a piece being made present is finished first) and
+    // waits for them: the room may move or go only then. The pieces not made
+    // present are taken by the drawing's writes as they come.
+    void finish()
+    {
+        stop_.store(true);
+        for (std::thread &helper : helpers_)
+            helper.join();
+        helpers_.clear();
+        done_.reset();
+        pieces_ = 0;
+        presentEnd_ = std::numeric_limits<std::uintptr_t>::max();
+    }
+
+private:
+    static constexpr std::uintptr_t Piece = std::uintptr_t(2) << 20;
+    // Helpers at most (the clearing is bound by the memory, not by the
+    // processors); one fewer than the processors there are.
+    static constexpr unsigned MostHelpers = 3;
+
+    std::uintptr_t pieceBegin(std::size_t k) const { return std::max(from_, (from_ / Piece + k) * Piece); }
+    std::uintptr_t pieceEnd(std::size_t k) const { return std::min(to_, (from_ / Piece + k + 1) * Piece); }
+
+    // A helper's work: takes the next piece nobody has taken and makes it
+    // present; false when none was left.
+    bool takeAndPresent()
+    {
+        const std::size_t k = next_.fetch_add(1);
+        if (k >= pieces_)
+            return false;
 #if defined(__linux__)
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23 // Linux 5.14
 #endif
-    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    constexpr std::uintptr_t Piece = std::uintptr_t(2) << 20;
-    std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
-    while (at < last && !stop.load(std::memory_order_relaxed)) {
-        const std::uintptr_t size = std::min(Piece - (at & (Piece - 1)), last - at);
-        if (madvise(reinterpret_cast<void *>(at), size, MADV_POPULATE_WRITE) != 0)
-            return;
-        at += size;
-    }
-#else
-    (void)from;
-    (void)to;
-    (void)stop;
+        // Where the system cannot do it, the writes take the pages.
+        if (!unable_.load(std::memory_order_relaxed) &&
+            madvise(reinterpret_cast<void *>(pieceBegin(k)), pieceEnd(k) - pieceBegin(k), MADV_POPULATE_WRITE) != 0)
+            unable_.store(true, std::memory_order_relaxed);
 #endif
-}
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_[k].store(true, std::memory_order_release);
+        }
+        presented_.notify_all();
+        return true;
+    }
+
+    // Waits for the pieces up to `end` (the helpers take them in order and
+    // never leave one half done, so the first that is not done is being
+    // made present or is the next to be taken).
+    void reachSlowly(std::uintptr_t end)
+    {
+        while (presentEnd_ < end && ready_ < pieces_) {
+            if (!done_[ready_].load(std::memory_order_acquire)) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                presented_.wait(lock, [this] { return done_[ready_].load(std::memory_order_acquire); });
+            }
+            presentEnd_ = pieceEnd(ready_++);
+        }
+        if (ready_ == pieces_)
+            finish();
+    }
+
+    std::uintptr_t from_ = 0;
+    std::uintptr_t to_ = 0;
+    std::size_t pieces_ = 0;
+    std::unique_ptr<std::atomic<bool>[]> done_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> unable_{false};
+    std::mutex mutex_;
+    std::condition_variable presented_;
+    std::vector<std::thread> helpers_;
+    // The drawing's own: the pieces [0, ready_) are present, up to presentEnd_.
+    std::size_t ready_ = 0;
+    std::uintptr_t presentEnd_ = std::numeric_limits<std::uintptr_t>::max();
+};
 
 } // namespace
 
@@ -96,12 +223,11 @@ public:
     TChartData() = default;
     TChartData(const TChartData &) = delete;
     TChartData &operator=(const TChartData &) = delete;
-    ~TChartData() { finishPresenting(); }
+    ~TChartData() { presenter_.finish(); }
 
     void appendSorted(double x, double y)
     {
-        if (mData.size() == mData.capacity())
-            finishPresenting();
+        makeRoomFor(1);
         mData.append(QCPGraphData(x, y));
     }
     // Appends points whose x values do not decrease and start at or after the
@@ -112,16 +238,14 @@ public:
         // which Qt copies as plain memory: the batch is copied as it is.
         static_assert(sizeof(TChartPoint) == sizeof(QCPGraphData) && offsetof(TChartPoint, y) == sizeof(double));
         static_assert(std::is_trivially_copyable_v<TChartPoint> && QTypeInfo<QCPGraphData>::isRelocatable);
-        if (std::size_t(mData.capacity() - mData.size()) < count)
-            finishPresenting();
+        makeRoomFor(count);
         const auto *first = reinterpret_cast<const QCPGraphData *>(points);
         using It = QVector<QCPGraphData>::const_iterator;
         mData.append(It(first), It(first + count));
     }
     void insertAt(int index, double x, double y)
     {
-        if (mData.size() == mData.capacity())
-            finishPresenting();
+        makeRoomFor(1);
         blocks_.resize(std::min(blocks_.size(), std::size_t(index / BlockPoints)));
         mData.insert(mPreallocSize + index, QCPGraphData(x, y));
     }
@@ -138,6 +262,7 @@ public:
     {
         const std::size_t full = std::size_t(size() / BlockPoints);
         const QCPGraphData *data = pointData();
+        blocks_.reserve(full);
         for (std::size_t b = blocks_.size(); b < full; ++b) {
             const QCPGraphData *p = data + b * BlockPoints;
             double low = p[0].value, high = low;
@@ -149,21 +274,23 @@ public:
         }
         return blocks_;
     }
-    // Makes room for `points` points in all. Large room is taken fresh (the
-    // points held are copied over) and advised for large pages before it is
-    // touched, so that filling it takes one page fault per 2 MB instead of
-    // one per 4 KB where the system has large pages to give; and a helper
-    // thread makes it present ahead of the drawing that fills it from the
-    // start, so that the system's work of finding and clearing the pages
-    // (most of a long drawing's time with small pages) is not done by the
-    // window's thread.
+    // Makes room for `points` points in all. Room of 1 MB or more is made
+    // present by helper threads ahead of the drawing that fills it from the
+    // start (RoomPresenter), so that the system's work of finding and
+    // clearing the pages (most of a long drawing's time) is not left to the
+    // window's thread. Large room is taken fresh (the points held are copied
+    // over) and advised for large pages before it is touched, so that it
+    // takes one page fault per 2 MB instead of one per 4 KB where the system
+    // has large pages to give.
     void reserveTotal(qsizetype points)
     {
         if (points <= capacityTotal())
             return;
-        finishPresenting();
+        presenter_.finish();
         if (mPreallocSize != 0 || points < LargeRoomPoints) {
             mData.reserve(mPreallocSize + points);
+            if (points >= PresentedRoomPoints)
+                presenter_.start(mData.constData() + mData.size(), mData.constData() + mData.capacity());
             return;
         }
         QVector<QCPGraphData> fresh;
@@ -172,14 +299,7 @@ public:
         adviseLargePages(room, room + fresh.capacity());
         fresh.append(mData.constBegin(), mData.constEnd());
         mData.swap(fresh);
-        const QCPGraphData *free = mData.constData() + mData.size();
-        const QCPGraphData *end = mData.constData() + mData.capacity();
-        stopPresenting_.store(false);
-        try {
-            presenting_ = std::thread([free, end, this] { makePresent(free, end, stopPresenting_); });
-        } catch (const std::system_error &) {
-            // No thread: the drawing takes the page faults itself.
-        }
+        presenter_.start(mData.constData() + mData.size(), mData.constData() + mData.capacity());
     }
     qsizetype capacityTotal() const { return mData.capacity() - mPreallocSize; }
     double lastKey() const { return mData.constLast().key; }
@@ -188,23 +308,24 @@ public:
     // helper (if any) is done with the room once the drawing is.
     void releaseSlack()
     {
-        finishPresenting();
+        presenter_.finish();
         if (mData.capacity() > 4 * mData.size() && mData.capacity() > (1 << 20))
             mData.squeeze();
     }
 
 private:
-    // The room may move or go only once the helper has left it.
-    void finishPresenting()
+    // Before `count` more points are written: room that is about to move
+    // (the container grows) is left by the helpers first; room that stays is
+    // present up to the last of them.
+    void makeRoomFor(std::size_t count)
     {
-        if (!presenting_.joinable())
-            return;
-        stopPresenting_.store(true);
-        presenting_.join();
+        if (std::size_t(mData.capacity() - mData.size()) < count)
+            presenter_.finish();
+        else
+            presenter_.reach(mData.constData() + mData.size() + count);
     }
 
-    std::thread presenting_;
-    std::atomic<bool> stopPresenting_{false};
+    RoomPresenter presenter_;
     mutable PointBlocks blocks_;
 };
 

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,6 +122,103 @@ TEST_F(ChartWidget, PointsAddedInOneGoKeepTheOrderOfAddXY)
     }
     EXPECT_EQ(series->Label(0), "a");
     EXPECT_EQ(series->Label(1), "");
+}
+
+// Room made ahead (Reserve, ReserveMore) is made present while the series
+// fills it; the points must come out as AddXY one by one would leave them
+// whatever way they arrive: batches, labelled points, points that go back
+// (inserted, moving the later ones), growth past the room while it is being
+// made present, a Clear half way. The reference is a plain list kept the
+// same way.
+TEST_F(ChartWidget, PointsInRoomMadeAheadAreThoseAddedWhateverWayTheyArrive)
+{
+    struct Case {
+        const char *name;
+        int room;   // Reserve before the first point (0: none)
+        int points; // appended in all
+        bool back;  // some points go back
+        bool clearHalfWay;
+    };
+    // 1 MB of points and more is made present ahead, 8 MB and more is taken
+    // with large pages.
+    const Case cases[] = {
+        {"small room filled", 1000, 1000, true, false},
+        {"1 MB room half filled", 70000, 35000, true, false},
+        {"1 MB room outgrown", 70000, 200000, true, false},
+        {"8 MB room filled", 600000, 600000, false, false},
+        {"8 MB room outgrown, points going back", 600000, 1300000, true, false},
+        {"8 MB room cleared half way", 600000, 900000, true, true},
+        {"no room, grown in steps", 0, 700000, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        series->Clear();
+        std::vector<std::pair<double, double>> reference;
+        std::vector<std::pair<std::size_t, QString>> labels;
+        const auto add = [&](double x, double y, const QString &label) {
+            const auto at = std::upper_bound(reference.begin(), reference.end(), x,
+                                             [](double k, const std::pair<double, double> &p) { return k < p.first; });
+            const std::size_t index = std::size_t(at - reference.begin());
+            reference.insert(at, {x, y});
+            for (auto &l : labels)
+                l.first += l.first >= index;
+            if (!label.isEmpty())
+                labels.emplace_back(index, label);
+        };
+        if (c.room > 0)
+            series->Reserve(c.room);
+        std::uint32_t random = 12345;
+        const auto next = [&random](std::uint32_t below) {
+            random = random * 1664525U + 1013904223U;
+            return (random >> 8) % below;
+        };
+        double x = 0;
+        std::vector<TChartPoint> batch;
+        int added = 0;
+        bool cleared = false;
+        while (added < c.points) {
+            if (c.clearHalfWay && !cleared && added >= c.points / 2) {
+                series->Clear();
+                reference.clear();
+                labels.clear();
+                cleared = true;
+            }
+            const std::uint32_t kind = next(100);
+            if (kind < 2 && c.back && !reference.empty()) {
+                // Goes back: before some of the points held.
+                const double back = reference[next(std::uint32_t(reference.size()))].first;
+                series->AddXY(back, -1.0 - added);
+                add(back, -1.0 - added, QString());
+                ++added;
+            } else if (kind < 6) {
+                x += next(3);
+                const QString label = QString::number(added);
+                series->AddXY(x, added % 7, label);
+                add(x, added % 7, label);
+                ++added;
+            } else {
+                if (c.room == 0 && kind < 10)
+                    series->ReserveMore(next(5000));
+                batch.clear();
+                const int count = std::min(int(1 + next(5000)), c.points - added);
+                for (int i = 0; i < count; ++i) {
+                    x += next(2);
+                    batch.push_back({x, double((added + i) % 11)});
+                    add(x, double((added + i) % 11), QString());
+                }
+                series->AddPoints(batch.data(), batch.size());
+                added += count;
+            }
+        }
+        ASSERT_EQ(std::size_t(series->Count()), reference.size());
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            if (series->XValue(int(i)) != reference[i].first || series->YValue(int(i)) != reference[i].second)
+                FAIL() << "point " << i << " is (" << series->XValue(int(i)) << ", " << series->YValue(int(i))
+                       << "), added (" << reference[i].first << ", " << reference[i].second << ")";
+        }
+        for (const auto &[index, label] : labels)
+            EXPECT_EQ(series->Label(int(index)), label) << index;
+    }
 }
 
 TEST_F(ChartWidget, PointLabelsAreTheBottomAxisLabelsWrittenVertically)

@@ -195,6 +195,12 @@ TEST_P(ApplianceRecordTest, TheWindowStaysResponsiveWhileTheRecordIsReadZoomedAn
     // actions (the read, which draws millions of points at once, included),
     // a sound program for tens of milliseconds.
     const qint64 LongestAllowedStallMs = 250 * BuildSlowdown();
+    // The read writes up to 100 MB of points into memory new to the process:
+    // on a machine whose other programs keep clearing and touching memory
+    // the same work takes up to 175 ms of CPU time (625 ms in the sanitizer
+    // build), against about 100 ms at most on a quiet one. The old code's
+    // read took 700 ms and more.
+    const qint64 LongestAllowedReadMs = 400 * BuildSlowdown();
     const ApplianceRecord &record = GetParam();
     StartWith(record);
     ASSERT_FALSE(HoldsRecord(record)) << "the record is read after the start, while the watch runs";
@@ -215,7 +221,7 @@ TEST_P(ApplianceRecordTest, TheWindowStaysResponsiveWhileTheRecordIsReadZoomedAn
         },
         60000))
         << "the program links up and reads the record";
-    expectResponsive("read", LongestAllowedStallMs);
+    expectResponsive("read", LongestAllowedReadMs);
 
     // The chart the record is drawn on, shown whole.
     if (record.recipes) {
