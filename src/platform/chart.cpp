@@ -15,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <condition_variable>
 #include <cmath>
@@ -385,37 +386,48 @@ bool IsGap(const QPointF &p) { return !std::isfinite(p.x()) || !std::isfinite(p.
 // The polyline `lines` (NaN points are gaps) with every segment that leaves
 // `nearArea` cut to `box` (which lies inside it): the pieces, separated by NaN
 // points. Segments that stay inside `nearArea` are kept as they are.
-QVector<QPointF> ClipPolyline(const QVector<QPointF> &lines, const QRectF &box, const QRectF &nearArea)
+// `weights` (one per point of `lines`), where given, are carried over to
+// `outWeights`, one per point of the result (a cut point takes the weight of
+// the point it stands for).
+QVector<QPointF> ClipPolyline(const QVector<QPointF> &lines, const QRectF &box, const QRectF &nearArea,
+                              const std::vector<float> *weights = nullptr, std::vector<float> *outWeights = nullptr)
 {
     const QPointF gap(qQNaN(), qQNaN());
     QVector<QPointF> out;
     out.reserve(lines.size() + 8);
+    if (outWeights)
+        outWeights->clear();
+    const auto append = [&](const QPointF &p, int from) {
+        out.append(p);
+        if (weights && outWeights)
+            outWeights->push_back(from >= 0 ? (*weights)[std::size_t(from)] : 1.0f);
+    };
     bool open = false; // the last point of `out` continues the current piece
     for (int i = 1; i < lines.size(); ++i) {
         QPointF a = lines[i - 1];
         QPointF b = lines[i];
         if (IsGap(a) || IsGap(b)) {
             if (open)
-                out.append(gap);
+                append(gap, -1);
             open = false;
             continue;
         }
         const QPointF originalB = b;
         if (!(nearArea.contains(a) && nearArea.contains(b)) && !ClipSegment(a, b, box)) {
             if (open)
-                out.append(gap);
+                append(gap, -1);
             open = false;
             continue;
         }
         if (!open)
-            out.append(a);
-        out.append(b);
+            append(a, i - 1);
+        append(b, i);
         open = b == originalB;
         if (!open)
-            out.append(gap);
+            append(gap, -1);
     }
     if (lines.size() == 1 && !IsGap(lines[0]) && nearArea.contains(lines[0]))
-        out.append(lines[0]);
+        append(lines[0], 0);
     return out;
 }
 
@@ -426,11 +438,12 @@ QVector<QPointF> ClipPolyline(const QVector<QPointF> &lines, const QRectF &box, 
 // takes seconds where the same segments drawn one by one take milliseconds.
 // Each segment keeps the pen's square caps, which also close the corners
 // between segments. Thin (cosmetic) lines and vector output keep the polyline.
+bool IsWide(const QPen &pen) { return pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1.0; }
+
 bool StrokesAsSegments(const QCPPainter &painter)
 {
     const QPen &pen = painter.pen();
-    return pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1.0 &&
-           pen.capStyle() != Qt::RoundCap && !painter.modes().testFlag(QCPPainter::pmVectorized);
+    return IsWide(pen) && pen.capStyle() != Qt::RoundCap && !painter.modes().testFlag(QCPPainter::pmVectorized);
 }
 
 // The segments of the polyline `lines` (NaN points are gaps; a segment of no
@@ -453,6 +466,216 @@ QVector<QLineF> Segments(const QVector<QPointF> &lines, bool wholePixels)
     }
     return segments;
 }
+
+// A wide line drawn anti-aliased as QPainter strokes a polyline with the
+// pen's square caps and bevel joins. QPainter fills the stroke's outline as
+// one shape, and its anti-aliasing adds up the parts of each edge pixel that
+// the outline covers, as often as it covers them (a pixel that the line's
+// edge crosses twice is inked twice as much, up to full ink). Its fill slows
+// down with the square of the number of edges crossing a row, so a line that
+// swings across the picture in every column takes seconds. Here the stroke
+// is taken apart into the convex pieces it is made of (a rectangle per
+// segment, a triangle at the outer side of each bend, the caps as the first
+// and last rectangle's extension); each is cut at a few places across every
+// pixel column, and the length it covers there is added to the pixels it
+// crosses: each pixel takes the ink of the share of it covered, counted as
+// often as it is covered. Across a column the share is sampled at
+// `Samples` places (an edge's shade is off by at most half a sample's width,
+// about 1/16 of full ink), along it it is exact. Where the line was reduced
+// to what a pixel column can show, a kept stroke may stand for several of
+// the full line's: each point has a weight, and the pieces at a point, and
+// the segments between two points, count as often as their weight says.
+class WideLineCoverage {
+public:
+    static constexpr int Samples = 8;
+
+    // Paints the polyline `lines` (logical coordinates; NaN points are
+    // gaps; `lineWeights` one weight per point, or none for all 1) with the
+    // painter's pen inside `area`. False (and nothing
+    // painted) where the painter is not one this can serve: not drawing
+    // anti-aliased to pixels, or transformed beyond a shift.
+    bool Paint(QCPPainter &painter, const QVector<QPointF> &lines, const std::vector<float> &lineWeights,
+               const QRectF &area)
+    {
+        const QTransform transform = painter.transform();
+        if (!painter.antialiasing() || painter.modes().testFlag(QCPPainter::pmVectorized) ||
+            transform.type() > QTransform::TxTranslate || painter.deviceTransform().type() > QTransform::TxTranslate)
+            return false;
+        // The painter's clip (the plot area, one pixel higher) where it has one.
+        const QRect box = transform.mapRect(painter.hasClipping() ? painter.clipBoundingRect() : area).toAlignedRect();
+        if (box.isEmpty())
+            return true;
+        origin_ = box.topLeft();
+        width_ = box.width();
+        height_ = box.height();
+        half_ = painter.pen().widthF() / 2;
+        spans_.resize(std::size_t(width_) * Samples);
+        for (auto &column : spans_)
+            column.clear();
+
+        QVector<QPointF> dots; // pieces of one place, drawn as QPainter draws them
+        for (qsizetype start = 0; start < lines.size();) {
+            qsizetype end = start;
+            while (end < lines.size() && !IsGap(lines[end]))
+                ++end;
+            const float *pieceWeights = lineWeights.size() == std::size_t(lines.size()) ? lineWeights.data() + start : nullptr;
+            if (end > start && !addPiece(transform, lines.constData() + start, pieceWeights, end - start))
+                dots.append(lines[start]);
+            start = end + 1;
+        }
+        paintCoverage(painter);
+        for (const QPointF &dot : dots)
+            painter.drawPoint(dot);
+        return true;
+    }
+
+private:
+    struct Span {
+        double top;
+        double bottom;
+        float weight;
+    };
+    struct Corner {
+        QPointF at;
+        float weight;
+    };
+
+    // Adds the stroke of a piece of line (`pointWeights`: one per point, or
+    // none for all 1); false when it has no length.
+    bool addPiece(const QTransform &transform, const QPointF *points, const float *pointWeights, qsizetype count)
+    {
+        std::vector<Corner> &at = corners_;
+        at.clear();
+        for (qsizetype i = 0; i < count; ++i) {
+            const QPointF p = transform.map(points[i]);
+            const float weight = pointWeights ? pointWeights[i] : 1.0f;
+            if (at.empty() || p != at.back().at)
+                at.push_back({p, weight});
+            else
+                at.back().weight = std::max(at.back().weight, weight);
+        }
+        if (at.size() < 2)
+            return false;
+        QPointF previousDirection;
+        for (std::size_t i = 1; i < at.size(); ++i) {
+            QPointF a = at[i - 1].at, b = at[i].at;
+            const QPointF d = (b - a) / std::hypot(b.x() - a.x(), b.y() - a.y());
+            const QPointF n(-d.y() * half_, d.x() * half_);
+            if (i == 1)
+                a -= d * half_;
+            if (i + 1 == at.size())
+                b += d * half_;
+            const QPointF rectangle[4] = {a + n, b + n, b - n, a - n};
+            addConvex(rectangle, 4, std::min(at[i - 1].weight, at[i].weight));
+            if (i > 1) {
+                // The bevel on the outer side of the bend at the segment's start.
+                const double cross = previousDirection.x() * d.y() - previousDirection.y() * d.x();
+                if (cross != 0) {
+                    const double side = cross > 0 ? -half_ : half_;
+                    const QPointF p = at[i - 1].at;
+                    const QPointF bevel[3] = {p, p + QPointF(-previousDirection.y(), previousDirection.x()) * side,
+                                              p + QPointF(-d.y(), d.x()) * side};
+                    addConvex(bevel, 3, at[i - 1].weight);
+                }
+            }
+            previousDirection = d;
+        }
+        return true;
+    }
+
+    // Adds the spans a convex polygon covers at the sample places it reaches.
+    void addConvex(const QPointF *p, int count, float weight)
+    {
+        double left = p[0].x(), right = left;
+        for (int i = 1; i < count; ++i) {
+            left = std::min(left, p[i].x());
+            right = std::max(right, p[i].x());
+        }
+        // Sample j of the box lies at origin + (j + 0.5) / Samples.
+        const double first = std::ceil((left - origin_.x()) * Samples - 0.5);
+        const double last = std::floor((right - origin_.x()) * Samples - 0.5);
+        const qsizetype from = qsizetype(std::max(first, 0.0));
+        const qsizetype to = qsizetype(std::min(last, double(spans_.size()) - 1));
+        for (qsizetype j = from; j <= to; ++j) {
+            const double x = origin_.x() + (double(j) + 0.5) / Samples;
+            double top = std::numeric_limits<double>::infinity();
+            double bottom = -top;
+            for (int i = 0; i < count; ++i) {
+                const QPointF &u = p[i];
+                const QPointF &v = p[(i + 1) % count];
+                if (u.x() == v.x() || x < std::min(u.x(), v.x()) || x > std::max(u.x(), v.x()))
+                    continue;
+                const double y = u.y() + (x - u.x()) * (v.y() - u.y()) / (v.x() - u.x());
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            top = std::max(top, double(origin_.y()));
+            bottom = std::min(bottom, double(origin_.y() + height_));
+            if (bottom > top)
+                spans_[std::size_t(j)].push_back({top, bottom, weight});
+        }
+    }
+
+    // Adds up each sample place's spans and paints the covered share of each
+    // pixel in the pen's colour.
+    void paintCoverage(QCPPainter &painter)
+    {
+        coverage_.assign(std::size_t(width_) * std::size_t(height_), 0.0f);
+        int firstRow = height_, lastRow = -1;
+        for (std::size_t j = 0; j < spans_.size(); ++j) {
+            auto &column = spans_[j];
+            if (column.empty())
+                continue;
+            const int x = int(j / Samples);
+            for (const Span &span : column) {
+                const double top = span.top - origin_.y();
+                const double bottom = span.bottom - origin_.y();
+                const float weight = span.weight / Samples;
+                const int r0 = int(top), r1 = std::min(int(bottom), height_ - 1);
+                firstRow = std::min(firstRow, r0);
+                lastRow = std::max(lastRow, r1);
+                float *pixel = coverage_.data() + std::size_t(r0) * std::size_t(width_) + std::size_t(x);
+                if (r0 == r1) {
+                    *pixel += weight * float(bottom - top);
+                    continue;
+                }
+                *pixel += weight * float(r0 + 1 - top);
+                for (int r = r0 + 1; r < r1; ++r) {
+                    pixel += width_;
+                    *pixel += weight;
+                }
+                pixel += width_;
+                *pixel += weight * float(bottom - r1);
+            }
+        }
+        if (lastRow < firstRow)
+            return;
+        const QColor colour = painter.pen().color();
+        QImage ink(width_, lastRow - firstRow + 1, QImage::Format_ARGB32_Premultiplied);
+        ink.fill(Qt::transparent);
+        for (int r = firstRow; r <= lastRow; ++r) {
+            const float *share = coverage_.data() + std::size_t(r) * std::size_t(width_);
+            auto *row = reinterpret_cast<QRgb *>(ink.scanLine(r - firstRow));
+            for (int x = 0; x < width_; ++x)
+                if (share[x] > 0) {
+                    const int alpha = int(std::lround(std::min(share[x], 1.0f) * float(colour.alpha())));
+                    row[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), alpha));
+                }
+        }
+        painter.save();
+        painter.resetTransform();
+        painter.drawImage(QPoint(origin_.x(), origin_.y() + firstRow), ink);
+        painter.restore();
+    }
+
+    QPoint origin_;
+    int width_ = 0;
+    int height_ = 0;
+    double half_ = 0;
+    std::vector<std::vector<Span>> spans_;
+    std::vector<Corner> corners_;
+    std::vector<float> coverage_;
+};
 
 // Questions about the points [from, to) of a series, answered from its block
 // ranges where a whole block lies inside, and point by point elsewhere.
@@ -513,12 +736,72 @@ struct PointRuns {
         return Walk(from, to, Without(value, extreme), [&](qsizetype i) { return data[i].value == value; });
     }
 
+    // Walks the points [from, to) from the last back, as Walk does forward.
+    // Returns where the walk ended (`from - 1` when it did not).
+    template <class Skip, class Stop>
+    qsizetype WalkBack(qsizetype from, qsizetype to, Skip skip, Stop stop) const
+    {
+        for (qsizetype i = to - 1; i >= from;) {
+            const std::size_t block = std::size_t(i / BlockPoints);
+            const qsizetype blockStart = qsizetype(block) * BlockPoints;
+            if ((i + 1) % BlockPoints == 0 && blockStart >= from && block < blocks.size() && skip(blocks[block])) {
+                i -= BlockPoints;
+                continue;
+            }
+            for (const qsizetype stopAt = std::max(from, blockStart); i >= stopAt; --i)
+                if (stop(i))
+                    return i;
+        }
+        return from - 1;
+    }
+
+    static auto AllOf(double value)
+    {
+        return [value](const BlockRange &range) { return range.low == value && range.high == value; };
+    }
+
     // The last point of the run of points with the value of point `at`.
     qsizetype RunEnd(qsizetype at, qsizetype to) const
     {
         const double value = data[at].value;
-        const auto allOfIt = [value](const BlockRange &range) { return range.low == value && range.high == value; };
-        return Walk(at + 1, to, allOfIt, [&](qsizetype i) { return !(data[i].value == value); }) - 1;
+        return Walk(at + 1, to, AllOf(value), [&](qsizetype i) { return !(data[i].value == value); }) - 1;
+    }
+
+    // The first point of the run of points with the value of point `at`.
+    qsizetype RunStart(qsizetype from, qsizetype at) const
+    {
+        const double value = data[at].value;
+        return WalkBack(from, at, AllOf(value), [&](qsizetype i) { return !(data[i].value == value); }) + 1;
+    }
+
+    // How many times the line comes to `value` (the lowest or highest there)
+    // in [from, to): its runs of points at that value, counted up to
+    // `enough`; and the share of the keys walked over that the runs span.
+    struct VisitCount {
+        int visits = 0;
+        double along = 0;
+    };
+    VisitCount Visits(qsizetype from, qsizetype to, double value, Extreme extreme, int enough) const
+    {
+        VisitCount count;
+        double runKeys = 0;
+        qsizetype walked = from;
+        for (qsizetype at = Find(from, to, value, extreme); at < to && count.visits < enough;) {
+            const qsizetype runEnd = RunEnd(at, to);
+            runKeys += data[runEnd].key - data[at].key;
+            walked = runEnd;
+            ++count.visits;
+            at = Find(runEnd + 1, to, value, extreme);
+        }
+        const double keys = data[walked].key - data[from].key;
+        count.along = keys > 0 ? runKeys / keys : 0;
+        return count;
+    }
+
+    // The last point in [from, to) holding `value` (`from - 1` when none does).
+    qsizetype FindLast(qsizetype from, qsizetype to, double value, Extreme extreme) const
+    {
+        return WalkBack(from, to, Without(value, extreme), [&](qsizetype i) { return data[i].value == value; });
     }
 
     // How many points hold `value` (the lowest or highest there), counted up
@@ -535,40 +818,62 @@ struct PointRuns {
 };
 
 // Paints what a pixel can show. The points [begin, end) (ascending keys) are
-// reduced per pixel column of the key axis: a column with more than four
-// points keeps its first, its lowest and its highest point, where the line
-// leaves each of these two (the end of the run of points at that value and
-// the point after it, so that an edge there stays vertical), and its last
-// point, in their order; a column with four or fewer keeps them all. The
-// line through the kept points enters and leaves each column where the full
-// line does and spans the same values inside it. Where the full line swings
-// between the two many times, each stroke inks the anti-aliased pixels at
-// the span's ends again until they are dark: the kept line goes back and
-// forth a few more times over the last pixels at each end too (a short
-// stroke along the line between the extremes inks those pixels as the whole
-// one does, at a fraction of the cost). So the picture is the same (a
-// crowded column's anti-aliased edge pixels may take other shades) while
-// the stroke costs at most 24 points per column, however many points there
-// are. Apart from these short retraces, kept points are the series' own
-// points: nothing is moved, and clicks and the step circle keep working on
-// the full series. `wholePixels`: the line is drawn without anti-aliasing,
-// its points rounded to whole pixels; a column then holds the points drawn
-// at the same pixel, and strokes over the same pixels add nothing.
+// reduced per pixel column of the key axis; a column with four or fewer
+// points keeps them all. A column with more keeps, in their order: its
+// first and last point; its lowest and highest point with the point before
+// each, the end of the run of points at its value and the point after it;
+// and the start of the last point's run with the point before it. So the
+// line enters and leaves the column where the full line does, spans the
+// same values inside it, and its edges into and out of the extremes stay
+// where they are instead of slanting between the points kept.
+// The anti-aliased pixels at the span's ends take ink from each stroke that
+// reaches them, so their shade depends on how often the full line comes:
+// - an extreme that few points hold is kept at every visit, each stroke at
+//   its own place;
+// - a thin line that swings between extremes both held by many points goes
+//   back and forth over the last pixels at each end (a short stroke along
+//   the line between the extremes), as often as it takes to ink the end
+//   pixel about as dark as the full line's strokes do;
+// - a wide line (`wide`, filled as one outline) keeps every visit to an
+//   extreme it comes to up to `WideVisitsKept` times. Where it comes more
+//   often, it either stays at the extreme most of the way, leaving it for
+//   short excursions (the kept line then runs along it between the
+//   excursions kept), or comes to it in spikes: the spikes kept then stand
+//   for those left out, their points weighted (`weights`, one per point
+//   kept) by how many each stands for. Between two kept spikes to the same
+//   extreme it leaves the extreme where the full line does, instead of
+//   running along it.
+// So the picture is the same (a crowded column's anti-aliased edge pixels
+// may take other shades) while the stroke costs a bounded number of points
+// per column, however many points there are. Apart from the retraces, kept
+// points are the series' own points: nothing is moved, and clicks and the
+// step circle keep working on the full series. `wholePixels`: the line is
+// drawn without anti-aliasing, its points rounded to whole pixels; a column
+// then holds the points drawn at the same pixel, and strokes over the same
+// pixels add nothing.
 constexpr int RetracedRounds = 4;
+// At most this many rounds at an end: 93 % of full ink at a share of 1/36.
+constexpr int MostRetracedRounds = 96;
+constexpr int WideVisitsKept = 8;
+// Visits to an extreme counted in a column: past this many, its edge pixels
+// are dark however thinly each stroke covers them.
+constexpr int MostVisitsCounted = 64;
 // How far (pixels) a retrace runs back from an end of the span: past the
-// widest pen's cap and the anti-aliased row beyond it.
+// anti-aliased row beyond the line.
 constexpr double RetraceLength = 6.0;
 
 void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype end, const PointBlocks &blocks,
-                          const QCPAxis &keyAxis, const QCPAxis &valueAxis, bool wholePixels,
-                          QVector<QCPGraphData> &out)
+                          const QCPAxis &keyAxis, const QCPAxis &valueAxis, bool wholePixels, bool wide,
+                          QVector<QCPGraphData> &out, std::vector<float> *weights = nullptr)
 {
+    if (weights)
+        weights->clear();
     out.clear();
     if (begin >= end)
         return;
     const PointRuns runs{data, blocks};
     const double span = std::fabs(keyAxis.coordToPixel(data[begin].key) - keyAxis.coordToPixel(data[end - 1].key));
-    const double bound = std::isfinite(span) ? std::min(double(end - begin), 24.0 * span + 24.0) : 24.0;
+    const double bound = std::isfinite(span) ? std::min(double(end - begin), 28.0 * span + 28.0) : 28.0;
     out.reserve(qsizetype(std::min(bound, double(end - begin))));
     // Keys grow to the right (or, on a reversed axis, to the left): the
     // column of a point ends at the pixel boundary that larger keys cross.
@@ -601,18 +906,115 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
             highest = first;
         const qsizetype a = std::min(lowest, highest);
         const qsizetype b = std::max(lowest, highest);
-        // Where the line leaves an extreme: the end of the run of points at
-        // its value, and the point after it (a vertical edge there stays
-        // vertical instead of slanting to the next point kept).
+        // Where the line reaches an extreme (the point before it) and leaves
+        // it (the end of the run of points at its value, and the point after
+        // it), and where it reaches the last point's value for the last time
+        // (the start of that run, and the point before it): an edge there
+        // stays where it is instead of slanting between the points kept.
         const qsizetype aEnd = runs.RunEnd(a, next);
         const qsizetype bEnd = runs.RunEnd(b, next);
-        const qsizetype kept[] = {first, a, aEnd, aEnd + 1 < next ? aEnd + 1 : last,
-                                  b,     bEnd, bEnd + 1 < next ? bEnd + 1 : last, last};
-        // Swings many times: both values occur more often than the kept line
-        // goes between them.
-        const bool retrace = !wholePixels && a != b &&
-                             runs.Count(first, next, lowValue, PointRuns::Low, RetracedRounds + 1) > RetracedRounds &&
-                             runs.Count(first, next, highValue, PointRuns::High, RetracedRounds + 1) > RetracedRounds;
+        const qsizetype lastRun = runs.RunStart(first, last);
+        const auto before = [first](qsizetype k) { return k > first ? k - 1 : first; };
+        const auto after = [last](qsizetype k) { return k < last ? k + 1 : last; };
+        const qsizetype kept[] = {first,       before(a), a,      aEnd,    after(aEnd), before(b),
+                                  b,           bEnd,      after(bEnd), before(lastRun), lastRun, last};
+        thread_local std::vector<qsizetype> picks;
+        picks.assign(std::begin(kept), std::end(kept));
+        // Every visit to an extreme, as the full line makes it: each stroke
+        // there inks the pixels it crosses again, at its own place.
+        const auto keepVisits = [&](double value, PointRuns::Extreme extreme) {
+            for (qsizetype at = runs.Find(first, next, value, extreme); at < next;) {
+                const qsizetype runEnd = runs.RunEnd(at, next);
+                picks.insert(picks.end(), {before(at), at, runEnd, after(runEnd)});
+                at = runs.Find(runEnd + 1, next, value, extreme);
+            }
+        };
+        if (wide) {
+            // The line's outline is filled as one shape, each edge pixel
+            // inked as often as the outline covers it. An extreme the line
+            // comes to a few times is kept at every visit. Where it comes
+            // more often, either it stays there most of the way, leaving it
+            // for short excursions (then the kept line runs along it between
+            // the excursions kept), or it comes to it in spikes (then the
+            // spikes kept count for those left out).
+            PointRuns::VisitCount low, high;
+            if (a != b) {
+                low = runs.Visits(first, next, lowValue, PointRuns::Low, MostVisitsCounted);
+                high = runs.Visits(first, next, highValue, PointRuns::High, MostVisitsCounted);
+                if (low.visits <= WideVisitsKept)
+                    keepVisits(lowValue, PointRuns::Low);
+                if (high.visits <= WideVisitsKept)
+                    keepVisits(highValue, PointRuns::High);
+            }
+            const auto stays = [](const PointRuns::VisitCount &count) {
+                return count.visits > WideVisitsKept && count.along > 0.5;
+            };
+            const bool alongLow = stays(low), alongHigh = !alongLow && stays(high);
+            std::sort(picks.begin(), picks.end());
+            picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+            thread_local std::vector<qsizetype> line;
+            line.clear();
+            qsizetype previous = -1;
+            for (qsizetype k : picks) {
+                if (previous >= 0 && k > previous + 1 && (alongLow || alongHigh)) {
+                    // Along the extreme the line stays at, from where it
+                    // first comes back to it to where it last leaves it.
+                    const double value = alongLow ? lowValue : highValue;
+                    const auto extreme = alongLow ? PointRuns::Low : PointRuns::High;
+                    const qsizetype from = runs.Find(previous + 1, k, value, extreme);
+                    const qsizetype to = runs.FindLast(previous + 1, k, value, extreme);
+                    if (from < k && !(data[previous].value == value))
+                        line.push_back(from);
+                    if (to > previous && to != from)
+                        line.push_back(to);
+                } else if (previous >= 0 && k > previous + 1 && a != b && data[k].value == data[previous].value &&
+                           (data[k].value == lowValue || data[k].value == highValue)) {
+                    // Between two kept spikes to the same extreme, the full
+                    // line leaves it; a stroke straight along it would thicken
+                    // the edge there. The kept line leaves it where the full
+                    // line does.
+                    const qsizetype runEnd = runs.RunEnd(previous, k);
+                    if (runEnd + 1 < k) {
+                        if (runEnd > previous)
+                            line.push_back(runEnd);
+                        line.push_back(runEnd + 1);
+                    }
+                }
+                line.push_back(k);
+                previous = k;
+            }
+            if (weights)
+                weights->resize(std::size_t(out.size()), 1.0f);
+            for (qsizetype k : line)
+                out.append(data[k]);
+            if (!weights)
+                continue;
+            weights->resize(std::size_t(out.size()), 1.0f);
+            float *lineWeights = weights->data() + (weights->size() - line.size());
+            // Each spike kept to an extreme the line comes to in many spikes
+            // stands for the spikes left out: its strokes, and the bends
+            // where it leaves and rejoins the line, count for them.
+            for (const auto &[count, value, along] : {std::tuple(low, lowValue, alongLow),
+                                                     std::tuple(high, highValue, alongHigh)}) {
+                if (count.visits <= WideVisitsKept || along)
+                    continue;
+                const auto at = [&](std::size_t i) { return data[line[i]].value == value; };
+                int kept = 0;
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    kept += at(i) && (i == 0 || !at(i - 1));
+                const float weight = float(count.visits) / float(std::max(kept, 1));
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    if (!at(i))
+                        continue;
+                    lineWeights[i] = std::max(lineWeights[i], weight);
+                    if (i > 0 && line[i - 1] == line[i] - 1)
+                        lineWeights[i - 1] = std::max(lineWeights[i - 1], weight);
+                    if (i + 1 < line.size() && line[i + 1] == line[i] + 1)
+                        lineWeights[i + 1] = std::max(lineWeights[i + 1], weight);
+                }
+            }
+            continue;
+        }
         // The place a short way from `from` toward `to`, on the line between
         // them (all of it when they are close).
         const auto toward = [&](const QCPGraphData &from, const QCPGraphData &to) {
@@ -624,20 +1026,50 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
             const double t = RetraceLength / length;
             return QCPGraphData(from.key + (to.key - from.key) * t, from.value + (to.value - from.value) * t);
         };
+        const int lowCount = runs.Count(first, next, lowValue, PointRuns::Low, MostRetracedRounds + 1);
+        const int highCount = runs.Count(first, next, highValue, PointRuns::High, MostRetracedRounds + 1);
+        const bool bothMany = lowCount > RetracedRounds && highCount > RetracedRounds;
+        // An extreme that few points hold is kept at every visit.
+        if (a != b) {
+            if (lowCount <= RetracedRounds)
+                keepVisits(lowValue, PointRuns::Low);
+            if (highCount <= RetracedRounds)
+                keepVisits(highValue, PointRuns::High);
+        }
+        std::sort(picks.begin(), picks.end());
+        // Swings many times: both values occur more often than the kept line
+        // goes between them.
+        const bool retrace = bothMany && !wholePixels && a != b;
+        // Each stroke inks the pixel where it ends by the share of it that it
+        // covers; the full line's many strokes make it dark. The retrace runs
+        // over an end until its pixel is nearly as dark (the anti-aliased
+        // line is drawn half a pixel down and right).
+        const auto rounds = [&](qsizetype end) {
+            const double y = valueAxis.coordToPixel(data[end].value) + 0.5;
+            const double other = valueAxis.coordToPixel(data[end == a ? b : a].value) + 0.5;
+            const double share = other > y ? std::floor(y) + 1 - y : y - std::floor(y);
+            const int count = data[end].value == lowValue ? lowCount : highCount;
+            if (!(share > 0 && share < 1))
+                return RetracedRounds;
+            const double needed = std::ceil(std::log(0.08) / std::log1p(-share));
+            return std::min({count, MostRetracedRounds, std::max(RetracedRounds, int(needed))});
+        };
         qsizetype previous = -1;
-        for (qsizetype k : kept)
+        for (qsizetype k : picks)
             if (k > previous) {
                 out.append(data[k]);
                 previous = k;
                 if (retrace && (k == a || k == b)) {
                     const QCPGraphData back = toward(data[k], data[k == a ? b : a]);
-                    for (int round = 0; round < RetracedRounds; ++round) {
+                    for (int round = 0, last = rounds(k); round < last; ++round) {
                         out.append(back);
                         out.append(data[k]);
                     }
                 }
             }
     }
+    if (weights)
+        weights->resize(std::size_t(out.size()), 1.0f);
 }
 
 } // namespace
@@ -688,13 +1120,15 @@ protected:
         if (!lineData)
             return;
         if (paintAllPoints || !keyAxis() || !valueAxis()) {
+            lineWeights_.clear();
             lineData->resize(end - begin);
             std::copy(begin, end, lineData->begin());
             return;
         }
         const TChartData &points = container();
         ReduceToPixelColumns(points.pointData(), begin - points.constBegin(), end - points.constBegin(), points.blocks(),
-                             *keyAxis(), *valueAxis(), wholePixelColumns, *lineData);
+                             *keyAxis(), *valueAxis(), wholePixelColumns, !wholePixelColumns && IsWide(mPen), *lineData,
+                             &lineWeights_);
     }
 
     void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
@@ -704,13 +1138,21 @@ protected:
         const QRectF area(clipRect());
         const QRectF box = area.adjusted(-margin, -margin, margin, margin);
         const QRectF nearArea = area.adjusted(-NearLineMargin, -NearLineMargin, NearLineMargin, NearLineMargin);
-        const QVector<QPointF> clipped = ClipPolyline(lines, box, nearArea);
+        // The reduced line's weights, point by point (lost where the line was
+        // turned around for a reversed key axis).
+        const bool weighted = lineWeights_.size() == std::size_t(lines.size()) && !keyAxis()->rangeReversed();
+        std::vector<float> clippedWeights;
+        const QVector<QPointF> clipped =
+            ClipPolyline(lines, box, nearArea, weighted ? &lineWeights_ : nullptr, &clippedWeights);
         const QPen &pen = painter->pen();
         if (!StrokesAsSegments(*painter) || pen.color().alpha() == 0) {
             QCPGraph::drawLinePlot(painter, clipped);
             return;
         }
         applyDefaultAntialiasingHint(painter);
+        if (pen.joinStyle() == Qt::BevelJoin && pen.capStyle() == Qt::SquareCap &&
+            wideLine_.Paint(*painter, clipped, clippedWeights, area))
+            return;
         const QVector<QLineF> segments = Segments(clipped, !painter->antialiasing());
         if (segments.isEmpty()) // a line of one place: the polyline's dot, if any
             QCPGraph::drawLinePlot(painter, clipped);
@@ -719,6 +1161,9 @@ protected:
     }
 
 private:
+    mutable WideLineCoverage wideLine_;
+    mutable std::vector<float> lineWeights_; // of the last reduced line's points
+
     static QString markText(double value)
     {
         if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)

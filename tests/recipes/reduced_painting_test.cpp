@@ -125,6 +125,62 @@ std::vector<Drawing> SwingingRecords()
     return drawings;
 }
 
+// The chart painted with its lines drawn by plain QCustomPlot graphs of
+// every point instead of its own (same axes, pens and anti-aliasing, no
+// adaptive sampling): the picture the window showed before its series
+// painted what each pixel column can show. The chart's own series stay in
+// place, with lines that leave no ink, for their value marks.
+QImage PaintReference(TChart &chart)
+{
+    QCustomPlot *plot = chart.Plot();
+    plot->addLayer(QStringLiteral("reference"), plot->layer(QStringLiteral("main")), QCustomPlot::limBelow);
+    std::vector<std::pair<QCPGraph *, QPen>> own;
+    std::vector<QCPGraph *> reference;
+    for (int s = 0; s < chart.SeriesCount(); ++s) {
+        const TLineSeries &series = *chart.Series(s);
+        QCPGraph *graph = plot->graph(s);
+        auto points = QSharedPointer<QCPGraphDataContainer>::create();
+        QVector<QCPGraphData> data(series.Count());
+        for (int i = 0; i < series.Count(); ++i)
+            data[i] = QCPGraphData(series.XValue(i), series.YValue(i));
+        points->set(data, true);
+        auto *line = new QCPGraph(plot->xAxis, plot->yAxis);
+        line->setLayer(QStringLiteral("reference"));
+        line->setData(points);
+        line->setPen(graph->pen());
+        line->setAntialiased(graph->antialiased());
+        line->setLineStyle(QCPGraph::lsLine);
+        line->setAdaptiveSampling(false);
+        reference.push_back(line);
+        own.emplace_back(graph, graph->pen());
+        QPen none = graph->pen();
+        none.setColor(Qt::transparent);
+        graph->setPen(none);
+    }
+    chart.PaintToImage();
+    const QImage picture = chart.PaintToImage();
+    for (QCPGraph *line : reference)
+        plot->removeGraph(line);
+    plot->removeLayer(plot->layer(QStringLiteral("reference")));
+    for (auto &[graph, pen] : own)
+        graph->setPen(pen);
+    return picture;
+}
+
+// Pixels of two pictures that differ by more than an anti-aliasing shade in
+// a colour channel.
+int StronglyDifferentPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            count += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                               std::abs(qBlue(p) - qBlue(q))}) > 48;
+        }
+    return count;
+}
+
 class ReducedPainting : public ChartWindowTest {
 protected:
     void SetUp() override
@@ -150,7 +206,17 @@ protected:
         return chart;
     }
 
-    // The chart painted from what each pixel column shows, and from every point.
+    // The chart as it paints itself, and as plain graphs of every point paint it.
+    static std::pair<QImage, QImage> PaintWithReference(TChart &chart)
+    {
+        chart.PaintToImage();
+        const QImage own = chart.PaintToImage();
+        return {own, PaintReference(chart)};
+    }
+
+    // The chart painted from what each pixel column shows, and from every
+    // point by the chart's own painting (without anti-aliasing, where plain
+    // graphs of millions of points take minutes).
     static std::pair<QImage, QImage> PaintBothWays(TChart &chart)
     {
         chart.SetPaintAllPoints(false);
@@ -242,12 +308,12 @@ TEST_F(ReducedPainting, OrdinaryRecipesLookAsWithEveryPointPainted)
     for (const Drawing &d : OrdinaryDrawings()) {
         SCOPED_TRACE(d.name);
         TChart &chart = Draw(d);
-        const auto [reduced, full] = PaintBothWays(chart);
+        const auto [reduced, full] = PaintWithReference(chart);
         ExpectSamePicture(reduced, full);
         // Zoomed in, lines leave the picture and are cut at its edge.
         for (int i = 0; i < 3; ++i)
             chart.ZoomPercent(110);
-        const auto [reducedZoomed, fullZoomed] = PaintBothWays(chart);
+        const auto [reducedZoomed, fullZoomed] = PaintWithReference(chart);
         ExpectSamePicture(reducedZoomed, fullZoomed);
     }
 }
@@ -268,7 +334,7 @@ TEST_F(ReducedPainting, DenseSquareWavesDifferOnlyInShadesAtColumnJoins)
         SCOPED_TRACE(d.name);
         TChart &chart = Draw(d);
         ASSERT_GT(set.Recipe_1_Power_Series->Count(), 200000);
-        const auto [reduced, full] = PaintBothWays(chart);
+        const auto [reduced, full] = PaintWithReference(chart);
         ExpectSamePicture(reduced, full);
     }
 }
@@ -306,6 +372,68 @@ TEST_F(ReducedPainting, SwingingRecordsLookAsWithEveryPointPainted)
             chart.ZoomPercent(90);
         const auto [reducedOut, fullOut] = PaintBothWays(chart);
         ExpectSamePicture(reducedOut, fullOut, BandEdgeReach);
+    }
+}
+
+// Settings records as the appliance sends them (hex), at a water volume and
+// start temperature.
+Drawing SettingsRecord(const std::string &name, const char *hex, int volume, int start)
+{
+    Drawing d;
+    d.name = name;
+    d.traditional = true;
+    d.waterVolume = volume;
+    d.startTemperature = start;
+    const QByteArray raw = QByteArray::fromHex(hex);
+    EXPECT_EQ(raw.size(), qsizetype(d.settings.size())) << name;
+    std::copy(raw.begin(), raw.end(), d.settings.begin());
+    return d;
+}
+
+TEST_F(ReducedPainting, EveryViewLooksAsPlainGraphsOfEveryPointDrawIt)
+{
+    // The window's look is a polyline through every point. Where a pixel
+    // column holds many points, what the chart strokes there must ink the
+    // same pixels in the same shades: a stripe of pulses, the edge of a band
+    // the temperature swings in, the notches where it dips, shown whole and
+    // zoomed in. Crowded columns' anti-aliased edges may take other shades
+    // here and there. Records whose every-point picture takes seconds to
+    // paint are left out; these are quick.
+    std::vector<std::pair<Drawing, std::vector<int>>> cases;
+    for (const Drawing &d : OrdinaryDrawings())
+        cases.push_back({d, {0, 2, 6}});
+    // Pulses that reach the top of the chart between thousands of small ones.
+    cases.push_back({SettingsRecord("pulse stripes", "ff3f540001017e032d004c0000010000a0a60100de410f00b8000000", 200, 22),
+                     {6}});
+    // Pulses that dip under the 100-degree line of the wide temperature line.
+    cases.push_back({SettingsRecord("notches", "540028003c00080007005a00000100000c1e000000905f010769b30a", 200, 22),
+                     {0, 2, 6}});
+    cases.push_back({Pulses("swings end inside the chart", 894, 1000128, 200976), {2, 6}});
+    // Records the benchmark's search found: in settings 5 the temperature
+    // line is notched a few times per column, in settings 7 many times; in
+    // settings 1 it swings down and up several times per column; in recipes
+    // 1 the power line swings thousands of times per column.
+    for (const Drawing &d : SwingingRecords()) {
+        if (d.name == "search-settings-5.settings" || d.name == "search-recipes-2.recipes")
+            cases.push_back({d, {0, 2, 6}});
+        if (d.name == "search-settings-1.settings" || d.name == "search-settings-7.settings" ||
+            d.name == "search-recipes-1.recipes")
+            cases.push_back({d, {0}});
+    }
+    ASSERT_EQ(cases.size(), OrdinaryDrawings().size() + 8);
+    for (const auto &[d, views] : cases) {
+        TChart &chart = Draw(d);
+        for (int clicks : views) {
+            SCOPED_TRACE(d.name + ", " + std::to_string(clicks) + " zoom-in clicks");
+            charts.AllScaleButtonClick(chart);
+            for (int i = 0; i < clicks; ++i)
+                charts.PlusScaleButtonClick(chart);
+            chart.PaintToImage();
+            const QImage reduced = chart.PaintToImage();
+            const QImage reference = PaintReference(chart);
+            ASSERT_EQ(reduced.size(), reference.size());
+            EXPECT_LE(StronglyDifferentPixels(reduced, reference), 300);
+        }
     }
 }
 
