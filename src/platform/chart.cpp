@@ -15,7 +15,6 @@
 #endif
 
 #include <algorithm>
-#include <tuple>
 #include <atomic>
 #include <condition_variable>
 #include <cmath>
@@ -897,7 +896,8 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
             continue;
         }
         // Lowest and highest value, then where each first occurs.
-        const auto [lowValue, highValue] = runs.LowHigh(first, next);
+        const std::pair<double, double> lowHigh = runs.LowHigh(first, next);
+        const double lowValue = lowHigh.first, highValue = lowHigh.second;
         qsizetype lowest = runs.Find(first, next, lowValue, PointRuns::Low);
         qsizetype highest = runs.Find(first, next, highValue, PointRuns::High);
         if (lowest == next)
@@ -994,9 +994,10 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
             // Each spike kept to an extreme the line comes to in many spikes
             // stands for the spikes left out: its strokes, and the bends
             // where it leaves and rejoins the line, count for them.
-            for (const auto &[count, value, along] : {std::tuple(low, lowValue, alongLow),
-                                                     std::tuple(high, highValue, alongHigh)}) {
-                if (count.visits <= WideVisitsKept || along)
+            for (const bool isLow : {true, false}) {
+                const PointRuns::VisitCount &count = isLow ? low : high;
+                const double value = isLow ? lowValue : highValue;
+                if (count.visits <= WideVisitsKept || (isLow ? alongLow : alongHigh))
                     continue;
                 const auto at = [&](std::size_t i) { return data[line[i]].value == value; };
                 int kept = 0;
