@@ -619,13 +619,18 @@ private:
     // pixel in the pen's colour.
     void paintCoverage(QCPPainter &painter)
     {
-        coverage_.assign(std::size_t(width_) * std::size_t(height_), 0.0f);
+        // The partly covered pixels at a span's ends are added at once; the
+        // whole ones between them as a step up and down the column (`steps_`),
+        // summed once per row below.
+        const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
+        coverage_.assign(pixels, 0.0f);
+        steps_.assign(pixels, 0.0f);
         int firstRow = height_, lastRow = -1;
         for (std::size_t j = 0; j < spans_.size(); ++j) {
             auto &column = spans_[j];
             if (column.empty())
                 continue;
-            const int x = int(j / Samples);
+            const std::size_t x = j / Samples;
             for (const Span &span : column) {
                 const double top = span.top - origin_.y();
                 const double bottom = span.bottom - origin_.y();
@@ -633,22 +638,30 @@ private:
                 const int r0 = int(top), r1 = std::min(int(bottom), height_ - 1);
                 firstRow = std::min(firstRow, r0);
                 lastRow = std::max(lastRow, r1);
-                float *pixel = coverage_.data() + std::size_t(r0) * std::size_t(width_) + std::size_t(x);
+                const auto at = [&](int row) { return std::size_t(row) * std::size_t(width_) + x; };
                 if (r0 == r1) {
-                    *pixel += weight * float(bottom - top);
+                    coverage_[at(r0)] += weight * float(bottom - top);
                     continue;
                 }
-                *pixel += weight * float(r0 + 1 - top);
-                for (int r = r0 + 1; r < r1; ++r) {
-                    pixel += width_;
-                    *pixel += weight;
+                coverage_[at(r0)] += weight * float(r0 + 1 - top);
+                if (r1 > r0 + 1) {
+                    steps_[at(r0 + 1)] += weight;
+                    steps_[at(r1)] -= weight;
                 }
-                pixel += width_;
-                *pixel += weight * float(bottom - r1);
+                coverage_[at(r1)] += weight * float(bottom - r1);
             }
         }
         if (lastRow < firstRow)
             return;
+        running_.assign(std::size_t(width_), 0.0f);
+        for (int r = firstRow; r <= lastRow; ++r) {
+            float *share = coverage_.data() + std::size_t(r) * std::size_t(width_);
+            const float *step = steps_.data() + std::size_t(r) * std::size_t(width_);
+            for (std::size_t x = 0; x < std::size_t(width_); ++x) {
+                running_[x] += step[x];
+                share[x] += running_[x];
+            }
+        }
         const QColor colour = painter.pen().color();
         QImage ink(width_, lastRow - firstRow + 1, QImage::Format_ARGB32_Premultiplied);
         ink.fill(Qt::transparent);
@@ -674,6 +687,8 @@ private:
     std::vector<std::vector<Span>> spans_;
     std::vector<Corner> corners_;
     std::vector<float> coverage_;
+    std::vector<float> steps_;
+    std::vector<float> running_;
 };
 
 // Questions about the points [from, to) of a series, answered from its block
@@ -1127,9 +1142,11 @@ protected:
             return;
         }
         const TChartData &points = container();
+        const bool wide = !wholePixelColumns && IsWide(mPen);
+        lineWeights_.clear(); // only the wide line's points carry weights
         ReduceToPixelColumns(points.pointData(), begin - points.constBegin(), end - points.constBegin(), points.blocks(),
-                             *keyAxis(), *valueAxis(), wholePixelColumns, !wholePixelColumns && IsWide(mPen), *lineData,
-                             &lineWeights_);
+                             *keyAxis(), *valueAxis(), wholePixelColumns, wide, *lineData,
+                             wide ? &lineWeights_ : nullptr);
     }
 
     void drawLinePlot(QCPPainter *painter, const QVector<QPointF> &lines) const override
