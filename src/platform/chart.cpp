@@ -508,9 +508,11 @@ public:
         width_ = box.width();
         height_ = box.height();
         half_ = painter.pen().widthF() / 2;
-        spans_.resize(std::size_t(width_) * Samples);
-        for (auto &column : spans_)
-            column.clear();
+        const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
+        coverage_.assign(pixels, 0.0f);
+        steps_.assign(pixels, 0.0f);
+        firstRow_ = height_;
+        lastRow_ = -1;
 
         QVector<QPointF> dots; // pieces of one place, drawn as QPainter draws them
         for (qsizetype start = 0; start < lines.size();) {
@@ -529,11 +531,6 @@ public:
     }
 
 private:
-    struct Span {
-        double top;
-        double bottom;
-        float weight;
-    };
     struct Corner {
         QPointF at;
         float weight;
@@ -583,6 +580,10 @@ private:
     }
 
     // Adds the spans a convex polygon covers at the sample places it reaches.
+    // Each sample place is one `Samples`th of its pixel column: the partly
+    // covered pixels at a span's ends take their share at once, the whole
+    // ones between them a step up and down the column (`steps_`), summed
+    // once per row when painting.
     void addConvex(const QPointF *p, int count, float weight)
     {
         double left = p[0].x(), right = left;
@@ -594,7 +595,8 @@ private:
         const double first = std::ceil((left - origin_.x()) * Samples - 0.5);
         const double last = std::floor((right - origin_.x()) * Samples - 0.5);
         const qsizetype from = qsizetype(std::max(first, 0.0));
-        const qsizetype to = qsizetype(std::min(last, double(spans_.size()) - 1));
+        const qsizetype to = qsizetype(std::min(last, double(width_) * Samples - 1));
+        const float share = weight / Samples;
         for (qsizetype j = from; j <= to; ++j) {
             const double x = origin_.x() + (double(j) + 0.5) / Samples;
             double top = std::numeric_limits<double>::infinity();
@@ -611,46 +613,35 @@ private:
             top = std::max(top, double(origin_.y()));
             bottom = std::min(bottom, double(origin_.y() + height_));
             if (bottom > top)
-                spans_[std::size_t(j)].push_back({top, bottom, weight});
+                addSpan(std::size_t(j / Samples), top - origin_.y(), bottom - origin_.y(), share);
         }
     }
 
-    // Adds up each sample place's spans and paints the covered share of each
-    // pixel in the pen's colour.
+    // Adds a span [top, bottom) (rows from the box's top) of pixel column
+    // `x`, each pixel covered whole counting `share`.
+    void addSpan(std::size_t x, double top, double bottom, float share)
+    {
+        const int r0 = int(top), r1 = std::min(int(bottom), height_ - 1);
+        firstRow_ = std::min(firstRow_, r0);
+        lastRow_ = std::max(lastRow_, r1);
+        const auto at = [&](int row) { return std::size_t(row) * std::size_t(width_) + x; };
+        if (r0 == r1) {
+            coverage_[at(r0)] += share * float(bottom - top);
+            return;
+        }
+        coverage_[at(r0)] += share * float(r0 + 1 - top);
+        if (r1 > r0 + 1) {
+            steps_[at(r0 + 1)] += share;
+            steps_[at(r1)] -= share;
+        }
+        coverage_[at(r1)] += share * float(bottom - r1);
+    }
+
+    // Adds up the steps and paints the covered share of each pixel in the
+    // pen's colour.
     void paintCoverage(QCPPainter &painter)
     {
-        // The partly covered pixels at a span's ends are added at once; the
-        // whole ones between them as a step up and down the column (`steps_`),
-        // summed once per row below.
-        const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
-        coverage_.assign(pixels, 0.0f);
-        steps_.assign(pixels, 0.0f);
-        int firstRow = height_, lastRow = -1;
-        for (std::size_t j = 0; j < spans_.size(); ++j) {
-            auto &column = spans_[j];
-            if (column.empty())
-                continue;
-            const std::size_t x = j / Samples;
-            for (const Span &span : column) {
-                const double top = span.top - origin_.y();
-                const double bottom = span.bottom - origin_.y();
-                const float weight = span.weight / Samples;
-                const int r0 = int(top), r1 = std::min(int(bottom), height_ - 1);
-                firstRow = std::min(firstRow, r0);
-                lastRow = std::max(lastRow, r1);
-                const auto at = [&](int row) { return std::size_t(row) * std::size_t(width_) + x; };
-                if (r0 == r1) {
-                    coverage_[at(r0)] += weight * float(bottom - top);
-                    continue;
-                }
-                coverage_[at(r0)] += weight * float(r0 + 1 - top);
-                if (r1 > r0 + 1) {
-                    steps_[at(r0 + 1)] += weight;
-                    steps_[at(r1)] -= weight;
-                }
-                coverage_[at(r1)] += weight * float(bottom - r1);
-            }
-        }
+        const int firstRow = firstRow_, lastRow = lastRow_;
         if (lastRow < firstRow)
             return;
         running_.assign(std::size_t(width_), 0.0f);
@@ -684,7 +675,8 @@ private:
     int width_ = 0;
     int height_ = 0;
     double half_ = 0;
-    std::vector<std::vector<Span>> spans_;
+    int firstRow_ = 0; // the rows any span reaches
+    int lastRow_ = -1;
     std::vector<Corner> corners_;
     std::vector<float> coverage_;
     std::vector<float> steps_;
