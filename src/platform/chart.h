@@ -13,13 +13,17 @@
 //    the clicked point, mouse wheel zoom and mouse drag panning.
 // A paint costs the chart's width, not its points: each series is stroked
 // through what each pixel column can show (found from the lowest and highest
-// value of each block of points, kept beside them), lines to far-off values are cut
-// at the picture's edge, wide lines are stroked segment by segment (a line
-// that runs over itself thousands of times costs what its segments do),
-// value marks are drawn only where they do not overlap, and the series take
-// no part in finding which item under the mouse gets a press or a wheel
-// notch (a point click is the chart's own test). A drawing fills a series in one pass (BeginUpdate, AddPoints,
-// EndUpdate) with one repaint request.
+// value of each block of points, kept beside them), lines to far-off values
+// are cut at the picture's edge, an anti-aliased wide line is painted from
+// the coverage of its stroke's pieces (a line that runs over itself
+// thousands of times costs what its pieces do), value marks are drawn only
+// where they do not overlap, and the series take no part in finding which
+// item under the mouse gets a press or a wheel notch (a point click is the
+// chart's own test). A drawing fills a series in one pass (BeginUpdate,
+// AddPoints, EndUpdate) with one repaint request; helper threads make a long
+// drawing's fresh memory present ahead of it.
+// The pieces behind this face: chart_points (storage), chart_reduce (what a
+// pixel column shows), chart_clip, chart_wide_line, chart_graph.
 #pragma once
 
 #include <QColor>

@@ -341,7 +341,7 @@ TEST_F(ReducedPainting, DenseSquareWavesDifferOnlyInShadesAtColumnJoins)
 
 TEST_F(ReducedPainting, SwingingRecordsLookAsWithEveryPointPainted)
 {
-    // The wide temperature line, stroked segment by segment, inks the same
+    // The wide temperature line, drawn without anti-aliasing, inks the same
     // pixels as with every point painted, shown whole, zoomed in (lines cut at
     // the picture's edge) and zoomed out, up to the edges of the band the
     // swings fill: where a column holds a short stretch at its highest or

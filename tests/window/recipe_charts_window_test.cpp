@@ -190,16 +190,15 @@ protected:
 
 TEST_P(ApplianceRecordTest, TheWindowStaysResponsiveWhileTheRecordIsReadZoomedAndShownWhole)
 {
-    // A freeze detector, not a speed goal: the old chart code held the loop
-    // for hundreds of milliseconds to seconds of CPU time at each of these
-    // actions (the read, which draws millions of points at once, included),
-    // a sound program for tens of milliseconds.
+    // A freeze detector, not a speed goal: a chart that strokes every point
+    // holds the loop for hundreds of milliseconds to seconds of CPU time at
+    // each of these actions (the read, which draws millions of points at
+    // once, included), a sound one for tens of milliseconds.
     const qint64 LongestAllowedStallMs = 250 * BuildSlowdown();
     // The read writes up to 100 MB of points into memory new to the process:
     // on a machine whose other programs keep clearing and touching memory
     // the same work takes up to 175 ms of CPU time (625 ms in the sanitizer
-    // build), against about 100 ms at most on a quiet one. The old code's
-    // read took 700 ms and more.
+    // build), against about 100 ms at most on a quiet one.
     const qint64 LongestAllowedReadMs = 400 * BuildSlowdown();
     const ApplianceRecord &record = GetParam();
     StartWith(record);
