@@ -171,9 +171,9 @@ QByteArray KeepOld(const QByteArray &name, const struct stat &existing, const QS
 
 // Writes `bytes` into the open file `fd` in place. A regular file has its
 // old content kept first (refused, untouched, where that cannot be), gets
-// the bytes from its start, is cut to their length and flushed to the disk;
-// when any of that fails, the old content is written back as far as it can
-// be.
+// the bytes from its start, is cut to their length, flushed to the disk and
+// closed; when any of that fails, the close too, the old content is written
+// back as far as it can be.
 void WriteInPlace(Descriptor &fd, const QByteArray &name, const struct stat &existing, const QString &path,
                   const QByteArray &bytes)
 {
@@ -192,13 +192,19 @@ void WriteInPlace(Descriptor &fd, const QByteArray &name, const struct stat &exi
     }
 
     const QByteArray old = KeepOld(name, existing, path);
+    // A second descriptor of the same open file puts the old content back:
+    // a close that fails has let its descriptor go all the same. Once the
+    // first has closed without an error, the bytes are on the disk; nothing
+    // is written through the second, and its close changes nothing.
+    Descriptor spare(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (spare.get() < 0)
+        throw FileError("Cannot write file", path, errno);
     if (WriteAll(fd.get(), bytes.constData(), bytes.size(), 0) && ::ftruncate(fd.get(), off_t(bytes.size())) == 0
         && ::fsync(fd.get()) == 0 && fd.Close())
         return;
     const int error = errno;
-    if (fd.get() >= 0 && WriteAll(fd.get(), old.constData(), old.size(), 0)
-        && ::ftruncate(fd.get(), off_t(old.size())) == 0)
-        ::fsync(fd.get());
+    if (WriteAll(spare.get(), old.constData(), old.size(), 0) && ::ftruncate(spare.get(), off_t(old.size())) == 0)
+        ::fsync(spare.get());
     throw FileError("Cannot write file", path, error);
 }
 

@@ -28,8 +28,8 @@ namespace pultara::platform {
 //   so that all its names go on showing the same content. Its whole old
 //   content is read first; a file that cannot be read whole, or is larger
 //   than 256 MiB, is refused and left as it was. Then every write is
-//   checked and the file flushed to the disk; a failure puts the old
-//   content back, as far as the system lets it.
+//   checked and the file flushed to the disk and closed; a failure, of the
+//   close too, puts the old content back, as far as the system lets it.
 //
 // Failures throw std::runtime_error telling what failed
 // ("Cannot create file "<path>". <reason>" or "Cannot write file ...").

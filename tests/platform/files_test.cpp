@@ -1,6 +1,6 @@
 // WriteFileReplacing at the edges: links, long names, files and folders the
 // user may not write or read, pipes, owners and permissions, hard links, a
-// write that fails in place. Cases that need a user without root's
+// write or a close that fails in place. Cases that need a user without root's
 // privileges run in a child process that gives them up (as "nobody") when
 // the tests run as root.
 //
@@ -18,10 +18,13 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -31,6 +34,55 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+
+namespace {
+
+// Closes that report an error, as those of a file system that reports write
+// errors on close (NFS, FUSE) do; no file system the tests may use does.
+// While `folder` is set, the closes of descriptors open for writing to
+// regular files in it are counted from 0, and those whose bit is set in
+// `failing` fail with EIO after the descriptor has gone, as the system lets
+// a descriptor go whatever its close reports. Set in child processes only.
+struct CloseFailures {
+    const char *folder;
+    unsigned long failing;
+    unsigned counted;
+};
+CloseFailures closeFailures{nullptr, 0, 0};
+
+// Whether closing `fd` is a close that closeFailures counts.
+bool CountedClose(int fd)
+{
+    if (!closeFailures.folder)
+        return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    struct stat info {};
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    char link[64];
+    char name[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = ::readlink(link, name, sizeof name);
+    const std::size_t prefix = std::strlen(closeFailures.folder);
+    return length > ssize_t(prefix) && std::strncmp(name, closeFailures.folder, prefix) == 0 && name[prefix] == '/';
+}
+
+} // namespace
+
+// The test program's close, in place of the C library's (for the code under
+// test too): the system's close, failing where closeFailures says.
+extern "C" int close(int fd)
+{
+    const int before = errno;
+    const unsigned n = CountedClose(fd) ? closeFailures.counted++ : UINT_MAX;
+    const bool fails = n < sizeof closeFailures.failing * CHAR_BIT && (closeFailures.failing >> n & 1) != 0;
+    errno = before;
+    const int result = int(::syscall(SYS_close, fd));
+    if (!fails)
+        return result;
+    errno = EIO;
+    return -1;
+}
 
 namespace {
 
@@ -568,6 +620,75 @@ INSTANTIATE_TEST_SUITE_P(Files, WriteFileOfTwoNames,
                          ::testing::Values(Saver{"ByRoot", false, false}, Saver{"ByItsOwner", true, false},
                                            Saver{"ByAnotherUserWhoMayWriteIt", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- a close that fails
+
+// A save that reports an error leaves the old content, one that reports none
+// the new, whichever of its closes fail: written in place (in a folder the
+// user may not create files in, or a file of two names) or replaced.
+struct FailingClose {
+    const char *name;
+    enum Place { InAClosedFolder, OfTwoNames, Replaced } place;
+    unsigned long failing; // the closes that fail, as bits (see CloseFailures)
+    std::string bytes;
+    bool fails; // the save reports an error
+};
+void PrintTo(const FailingClose &c, std::ostream *os) { *os << c.name; }
+
+class WriteFileWithAFailingClose : public WriteFileReplacingTest,
+                                   public ::testing::WithParamInterface<FailingClose> {};
+
+TEST_P(WriteFileWithAFailingClose, FailsWithTheOldContentOrSucceedsWithTheNew)
+{
+    const FailingClose &c = GetParam();
+    const std::string path = In("kept.csv");
+    const std::string other = In("other.csv");
+    GiveFolderToTestUser();
+    Write(path, OldBytes, 0640);
+    GiveToTestUser(path);
+    if (c.place == FailingClose::OfTwoNames) {
+        ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    }
+    if (c.place == FailingClose::InAClosedFolder) {
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    }
+    const ino_t before = StatOf(path).st_ino;
+
+    // The folder as the system names the descriptors' files, links resolved.
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath(folder.c_str(), real), nullptr);
+    const std::string error = InChild([&] {
+        closeFailures = {real, c.failing, 0};
+        return WriteError(path, c.bytes).value_or("<no error>");
+    });
+    EXPECT_EQ(error, c.fails ? "Cannot write file \"" + path + "\". Input/output error" : "<no error>");
+    const std::string expected = c.fails ? OldBytes : c.bytes;
+    EXPECT_EQ(Read(path), expected);
+    if (c.place == FailingClose::OfTwoNames) {
+        EXPECT_EQ(Read(other), expected);
+        EXPECT_EQ(Entries(folder), (std::set<std::string>{"kept.csv", "other.csv"}));
+    } else {
+        EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.csv"});
+    }
+    if (c.place != FailingClose::Replaced || c.fails) {
+        EXPECT_EQ(StatOf(path).st_ino, before);
+    }
+}
+
+// Written in place, the first of the counted closes is the one after the new
+// bytes are on the disk; replaced, the first is that of the file (nothing
+// written through it), the second that of the new file.
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteFileWithAFailingClose,
+    ::testing::Values(
+        FailingClose{"InPlaceTheFirstFails", FailingClose::InAClosedFolder, 0b1, NewBytes, true},
+        FailingClose{"InPlaceTheFirstFailsAndTheBytesAreFewer", FailingClose::InAClosedFolder, 0b1, "1,x\r\n",
+                     true},
+        FailingClose{"InPlaceEveryOneFails", FailingClose::InAClosedFolder, ~0ul, NewBytes, true},
+        FailingClose{"InPlaceAllButTheFirstFail", FailingClose::InAClosedFolder, ~0ul << 1, NewBytes, false},
+        FailingClose{"OfTwoNamesTheFirstFails", FailingClose::OfTwoNames, 0b1, NewBytes, true},
+        FailingClose{"ReplacedEveryOneFails", FailingClose::Replaced, ~0ul, NewBytes, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- no regular file
 
