@@ -62,7 +62,7 @@ bool WideLineCoverage::Paint(QCPPainter &painter, const WeightedPolyline &line, 
     return true;
 }
 
-void WideLineCoverage::addPiece(const QTransform &transform, const QPointF *points, const float *pointWeights,
+inline void WideLineCoverage::addPiece(const QTransform &transform, const QPointF *points, const float *pointWeights,
                                 qsizetype count)
 {
     std::vector<Corner> &at = corners_;
@@ -103,7 +103,7 @@ void WideLineCoverage::addPiece(const QTransform &transform, const QPointF *poin
     }
 }
 
-void WideLineCoverage::addConvex(const QPointF *p, int count, float weight)
+inline void WideLineCoverage::addConvex(const QPointF *p, int count, float weight)
 {
     double left = p[0].x(), right = left;
     for (int i = 1; i < count; ++i) {
@@ -136,7 +136,7 @@ void WideLineCoverage::addConvex(const QPointF *p, int count, float weight)
     }
 }
 
-void WideLineCoverage::addSpan(std::size_t x, double top, double bottom, float share)
+inline void WideLineCoverage::addSpan(std::size_t x, double top, double bottom, float share)
 {
     const int r0 = int(top), r1 = std::min(int(bottom), height_ - 1);
     firstRow_ = std::min(firstRow_, r0);
@@ -154,7 +154,7 @@ void WideLineCoverage::addSpan(std::size_t x, double top, double bottom, float s
     coverage_[at(r1)] += share * float(bottom - r1);
 }
 
-void WideLineCoverage::paintCoverage(QCPPainter &painter)
+inline void WideLineCoverage::paintCoverage(QCPPainter &painter)
 {
     const int firstRow = firstRow_, lastRow = lastRow_;
     if (lastRow < firstRow)
