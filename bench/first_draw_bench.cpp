@@ -21,6 +21,7 @@
 // where first = fill + paint, first_cpu the processor time of the two (the
 // figure to compare on a busy machine) and faults counts the page faults of
 // the fill.
+#include "bench/fresh_process.h"
 #include "bench/window_chart.h"
 #include "platform/application.h"
 #include "recipes/recipe_records.h"
@@ -128,21 +129,12 @@ int RunOnce(const std::string &name)
     return 0;
 }
 
-std::string Quoted(const std::string &text)
-{
-    std::string out = "'";
-    for (char ch : text)
-        out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    return out + "'";
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (qgetenv("XDG_RUNTIME_DIR").isEmpty())
-        qputenv("XDG_RUNTIME_DIR", QByteArray("/tmp/runtime-") + QByteArray::number(int(getuid())));
+    bench::SetRuntimeDir();
     if (args.size() == 2 && args[0] == "--once") {
         qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                           : qgetenv("QT_QPA_PLATFORM"));
@@ -163,29 +155,24 @@ int main(int argc, char **argv)
                              "CASE: FILE.settings, a recipes file, MORNING, one-hold, 27-holds, 28-steps\n");
         return 2;
     }
-    char exe[4096];
-    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    const std::string program = length > 0 ? std::string(exe, std::size_t(length)) : std::string(argv[0]);
+    const std::string program = bench::OwnProgram(argv[0]);
     int status = 0;
     for (const std::string &name : cases) {
         std::vector<double> fill, paint, first, faults, redraw, cpu;
         double points = 0;
         for (int run = 0; run < runs; ++run) {
-            const std::string command = Quoted(program) + " --once " + Quoted(name);
-            FILE *pipe = popen(command.c_str(), "r");
-            double f = 0, p = 0, n = 0, r = 0, c = 0;
-            long flt = 0;
-            const int read = pipe ? std::fscanf(pipe, "%lf %lf %ld %lf %lf %lf", &f, &p, &flt, &n, &r, &c) : 0;
-            const int rc = pipe ? pclose(pipe) : -1;
-            if (read != 6 || rc != 0) {
+            const auto once = bench::RunOnce(program, name, 6);
+            if (!once) {
                 std::fprintf(stderr, "%s: run failed\n", name.c_str());
                 status = 1;
                 break;
             }
+            const double f = (*once)[0], p = (*once)[1], flt = (*once)[2], n = (*once)[3], r = (*once)[4],
+                         c = (*once)[5];
             fill.push_back(f);
             paint.push_back(p);
             first.push_back(f + p);
-            faults.push_back(double(flt));
+            faults.push_back(flt);
             redraw.push_back(r);
             cpu.push_back(c);
             points = n;
