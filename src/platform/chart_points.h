@@ -10,13 +10,11 @@
 #include <qcustomplot.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace chart_detail {
@@ -42,6 +40,9 @@ struct BlockRange {
 
 using PointBlocks = std::vector<BlockRange>;
 
+// A room being made present, shared by its presenter and the helpers.
+struct PresentedRoom;
+
 // Makes fresh room present ahead of a drawing that fills it from its start.
 // Finding and clearing fresh pages is most of the time a long drawing takes
 // in a fresh process; done at the drawing's first write to each page, it all
@@ -49,63 +50,76 @@ using PointBlocks = std::vector<BlockRange>;
 // as the drawing does is soon overtaken (a drawing writes points far faster
 // than the system clears pages). So the room is cut into pieces of 2 MB (a
 // large page each) that helper threads make present side by side, each taking
-// the next piece nobody has taken; before the drawing writes into a piece it
-// waits until the piece is present instead of taking its pages itself. The
-// drawing then overlaps the clearing of the pieces after its own, and the
-// window's thread spends its time on the points only. (Taking pieces itself
-// as well made its processor time larger, not smaller: the pages of one
-// process cleared on more threads at once cost each of them more.)
+// the next piece nobody has taken, ahead of the drawing.
+//
+// The drawing never waits for them: a piece it comes to that nobody has
+// taken is its own (its writes take the pages), one a helper is in the middle
+// of it writes into all the same (making pages present changes no content),
+// and the helpers go on past it. Where the helpers get processor time the
+// drawing finds its pieces present; where they do not (a loaded machine), it
+// takes the pages itself as it would without them, instead of sleeping until
+// a helper is scheduled again.
+//
+// The helpers are the process's (PresentingHelpers, started with the first
+// room and kept): starting threads in the middle of a drawing would change
+// the process's memory map while helpers make pages present, which makes the
+// window's thread wait for them. A room is handed to them at the drawing's
+// first write (after the drawing has made room for all its series). They
+// work on it until the drawing is done with it (stop, which does not wait)
+// or until it is about to move or go (leave, which waits until no helper is
+// in the middle of a piece of it: the one wait, where the room really moves).
 class RoomPresenter {
 public:
-    RoomPresenter() = default;
+    // Makes [from, from + bytes) present; 0, or the error number of a failure.
+    using MakePresent = std::function<int(void *from, std::size_t bytes)>;
+    // The system's way: MADV_POPULATE_WRITE (Linux 5.14); EINVAL where there
+    // is none.
+    static int PopulateWrite(void *from, std::size_t bytes);
+
+    // Bytes in a piece.
+    static constexpr std::uintptr_t Piece = std::uintptr_t(2) << 20;
+
+    explicit RoomPresenter(MakePresent makePresent = PopulateWrite);
     RoomPresenter(const RoomPresenter &) = delete;
     RoomPresenter &operator=(const RoomPresenter &) = delete;
-    ~RoomPresenter() { finish(); }
+    ~RoomPresenter() { leave(); }
 
-    // Starts making [from, to) present (memory not touched yet). Without
-    // helpers (none could be started, or the system cannot do it) the
-    // drawing's writes take the pages as they come.
+    // The helper threads of the process (started with the first room).
+    static unsigned Helpers();
+
+    // Starts making [from, to) present (memory not touched yet), leaving the
+    // room before. Nothing where no helper could be started or the system
+    // cannot make memory present (it answered "not supported" once): the
+    // drawing's writes take the pages as they come. Any other failure
+    // concerns one piece of one room; the next room starts afresh.
     void start(const void *from, const void *to);
 
-    // Called before the drawing writes below `end`: the pieces up to there
-    // are present on return (or left to the writes where the system cannot
-    // make them present).
+    // Called before the drawing writes below `end`. Never waits: the pieces
+    // up to there are present, being made present, or left to the writes.
     void reach(const void *end)
     {
-        if (reinterpret_cast<std::uintptr_t>(end) > presentEnd_)
+        if (reinterpret_cast<std::uintptr_t>(end) > reachedEnd_)
             reachSlowly(reinterpret_cast<std::uintptr_t>(end));
     }
 
-    // Stops the helpers (a piece being made present is finished first) and
-    // waits for them: the room may move or go only then. The pieces not made
-    // present are taken by the drawing's writes as they come.
-    void finish();
+    // The drawing is done with the room (which stays where it is): no helper
+    // takes another piece of it. Does not wait.
+    void stop();
+
+    // The room is about to move or go: stops the helpers and waits until none
+    // is in the middle of a piece of it.
+    void leave();
 
 private:
-    static constexpr std::uintptr_t Piece = std::uintptr_t(2) << 20;
-    // Helpers at most (the clearing is bound by the memory, not by the
-    // processors); one fewer than the processors there are.
-    static constexpr unsigned MostHelpers = 3;
-
-    std::uintptr_t pieceBegin(std::size_t k) const { return std::max(from_, (from_ / Piece + k) * Piece); }
-    std::uintptr_t pieceEnd(std::size_t k) const { return std::min(to_, (from_ / Piece + k + 1) * Piece); }
-
-    bool takeAndPresent();
     void reachSlowly(std::uintptr_t end);
 
-    std::uintptr_t from_ = 0;
-    std::uintptr_t to_ = 0;
-    std::size_t pieces_ = 0;
-    std::unique_ptr<std::atomic<bool>[]> done_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> unable_{false};
-    std::mutex mutex_;
-    std::condition_variable presented_;
-    std::vector<std::thread> helpers_;
-    // The drawing's own: the pieces [0, ready_) are present, up to presentEnd_.
-    std::size_t ready_ = 0;
-    std::uintptr_t presentEnd_ = std::numeric_limits<std::uintptr_t>::max();
+    const MakePresent makePresent_;
+    std::atomic<bool> unsupported_{false};
+    std::shared_ptr<PresentedRoom> room_;
+    bool handedOver_ = false; // the helpers know the room
+    // The drawing's own: it has passed the pieces [0, passed_), up to reachedEnd_.
+    std::size_t passed_ = 0;
+    std::uintptr_t reachedEnd_ = std::numeric_limits<std::uintptr_t>::max();
 };
 
 } // namespace chart_detail
@@ -113,10 +127,14 @@ private:
 // The points of a series.
 class TChartData : public QCPGraphDataContainer {
 public:
-    TChartData() = default;
+    // `makePresent` makes room present for the helpers (tests give their own).
+    explicit TChartData(chart_detail::RoomPresenter::MakePresent makePresent = chart_detail::RoomPresenter::PopulateWrite)
+        : presenter_(std::move(makePresent))
+    {
+    }
     TChartData(const TChartData &) = delete;
     TChartData &operator=(const TChartData &) = delete;
-    ~TChartData() { presenter_.finish(); }
+    ~TChartData() { presenter_.leave(); }
 
     void appendSorted(double x, double y)
     {
@@ -128,7 +146,9 @@ public:
     void appendSorted(const TChartPoint *points, std::size_t count);
     void insertAt(int index, double x, double y)
     {
-        makeRoomFor(1);
+        // The list may move its points within the room or into new room,
+        // whatever room it has left at the end.
+        presenter_.leave();
         blocks_.resize(std::min(blocks_.size(), std::size_t(index / chart_detail::BlockPoints)));
         mData.insert(mPreallocSize + index, QCPGraphData(x, y));
     }
@@ -155,22 +175,24 @@ public:
     double lastKey() const { return mData.constLast().key; }
 
     // Gives back most of the room a much longer drawing left behind; the
-    // helper (if any) is done with the room once the drawing is.
+    // helpers are done with the room once the drawing is.
     void releaseSlack()
     {
-        presenter_.finish();
-        if (mData.capacity() > 4 * mData.size() && mData.capacity() > (1 << 20))
+        presenter_.stop();
+        if (mData.capacity() > 4 * mData.size() && mData.capacity() > (1 << 20)) {
+            presenter_.leave();
             mData.squeeze();
+        }
     }
 
 private:
     // Before `count` more points are written: room that is about to move
-    // (the container grows) is left by the helpers first; room that stays is
-    // present up to the last of them.
+    // (the container grows) is left by the helpers first; in room that stays
+    // the drawing passes the pieces up to the last of them.
     void makeRoomFor(std::size_t count)
     {
         if (std::size_t(mData.capacity() - mData.size()) < count)
-            presenter_.finish();
+            presenter_.leave();
         else
             presenter_.reach(mData.constData() + mData.size() + count);
     }
