@@ -3,6 +3,7 @@
 // picture is the one every point gives, and clicks and the step circle still
 // work on the full series.
 #include "chart_window_fixture.h"
+#include "painting_reference.h"
 #include "recipe_test_support.h"
 
 #include "recipes/recipe_records.h"
@@ -123,62 +124,6 @@ std::vector<Drawing> SwingingRecords()
         drawings.push_back(d);
     }
     return drawings;
-}
-
-// The chart painted with its lines drawn by plain QCustomPlot graphs of
-// every point instead of its own (same axes, pens and anti-aliasing, no
-// adaptive sampling): the picture the window showed before its series
-// painted what each pixel column can show. The chart's own series stay in
-// place, with lines that leave no ink, for their value marks.
-QImage PaintReference(TChart &chart)
-{
-    QCustomPlot *plot = chart.Plot();
-    plot->addLayer(QStringLiteral("reference"), plot->layer(QStringLiteral("main")), QCustomPlot::limBelow);
-    std::vector<std::pair<QCPGraph *, QPen>> own;
-    std::vector<QCPGraph *> reference;
-    for (int s = 0; s < chart.SeriesCount(); ++s) {
-        const TLineSeries &series = *chart.Series(s);
-        QCPGraph *graph = plot->graph(s);
-        auto points = QSharedPointer<QCPGraphDataContainer>::create();
-        QVector<QCPGraphData> data(series.Count());
-        for (int i = 0; i < series.Count(); ++i)
-            data[i] = QCPGraphData(series.XValue(i), series.YValue(i));
-        points->set(data, true);
-        auto *line = new QCPGraph(plot->xAxis, plot->yAxis);
-        line->setLayer(QStringLiteral("reference"));
-        line->setData(points);
-        line->setPen(graph->pen());
-        line->setAntialiased(graph->antialiased());
-        line->setLineStyle(QCPGraph::lsLine);
-        line->setAdaptiveSampling(false);
-        reference.push_back(line);
-        own.emplace_back(graph, graph->pen());
-        QPen none = graph->pen();
-        none.setColor(Qt::transparent);
-        graph->setPen(none);
-    }
-    chart.PaintToImage();
-    const QImage picture = chart.PaintToImage();
-    for (QCPGraph *line : reference)
-        plot->removeGraph(line);
-    plot->removeLayer(plot->layer(QStringLiteral("reference")));
-    for (auto &[graph, pen] : own)
-        graph->setPen(pen);
-    return picture;
-}
-
-// Pixels of two pictures that differ by more than an anti-aliasing shade in
-// a colour channel.
-int StronglyDifferentPixels(const QImage &a, const QImage &b)
-{
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            count += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                               std::abs(qBlue(p) - qBlue(q))}) > 48;
-        }
-    return count;
 }
 
 class ReducedPainting : public ChartWindowTest {
