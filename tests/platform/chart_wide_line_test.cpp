@@ -31,37 +31,34 @@ QPen WidePen()
     return pen;
 }
 
-QImage Blank()
+// A white picture painted by `paint` through a QCPPainter set up as a plot
+// paints its graphs: anti-aliased, the wide pen, clipped to the picture.
+template <class Paint>
+QImage PaintedBy(Paint paint)
 {
     QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    return image;
-}
-
-// The coverage painter's picture of `line`, through a QCPPainter set up as a
-// plot paints its graphs (anti-aliased, clipped to the picture).
-QImage Painted(const WeightedPolyline &line)
-{
-    QImage image = Blank();
     QCPPainter painter(&image);
     painter.setAntialiasing(true);
     painter.setPen(WidePen());
     painter.setClipRect(image.rect());
-    WideLineCoverage coverage;
-    EXPECT_TRUE(coverage.Paint(painter, line, QRectF(image.rect())));
+    paint(painter, image.rect());
     return image;
+}
+
+// The coverage painter's picture of `line`.
+QImage Painted(const WeightedPolyline &line)
+{
+    return PaintedBy([&](QCPPainter &painter, const QRect &area) {
+        WideLineCoverage coverage;
+        EXPECT_TRUE(coverage.Paint(painter, line, QRectF(area)));
+    });
 }
 
 // QPainter's stroke of the same path, each piece between gaps a subpath.
 QImage Stroked(const QPainterPath &path)
 {
-    QImage image = Blank();
-    QCPPainter painter(&image);
-    painter.setAntialiasing(true);
-    painter.setPen(WidePen());
-    painter.setClipRect(image.rect());
-    painter.drawPath(path);
-    return image;
+    return PaintedBy([&](QCPPainter &painter, const QRect &) { painter.drawPath(path); });
 }
 
 QPainterPath PolylinePath(const QVector<QPointF> &points)
@@ -156,18 +153,15 @@ TEST(WideLineCoverage, ALineOfOnePlacePaintsWhatQPainterPaints)
     };
     for (const StrokeCase &c : cases) {
         SCOPED_TRACE(c.name);
-        QImage reference = Blank();
-        {
-            QCPPainter painter(&reference);
-            painter.setAntialiasing(true);
-            painter.setPen(WidePen());
+        // QCPGraph draws each piece between gaps as one polyline.
+        const QImage reference = PaintedBy([&](QCPPainter &painter, const QRect &) {
             qsizetype start = 0;
             for (qsizetype i = 0; i <= c.points.size(); ++i)
                 if (i == c.points.size() || chart_detail::IsGap(c.points[i])) {
                     painter.drawPolyline(c.points.constData() + start, int(i - start));
                     start = i + 1;
                 }
-        }
+        });
         EXPECT_EQ(LargestChannelDifference(Painted({c.points, {}}), reference), 0);
     }
 }
