@@ -7,6 +7,213 @@
 
 namespace chart_detail {
 
+namespace {
+
+// The points every crowded stretch [first, next) of a line keeps (see
+// ReduceToPixelColumns), added to `picks`: its first and last point, where
+// it first reaches each extreme and leaves it, where it reaches the last
+// point's value for the last time.
+struct Skeleton {
+    double lowValue;
+    double highValue;
+    qsizetype a; // where the line first reaches an extreme
+    qsizetype b; // where it first reaches the other (a where both are one value)
+};
+
+Skeleton PickSkeleton(const PointRuns &runs, qsizetype first, qsizetype next, std::pair<double, double> lowHigh,
+                      std::vector<qsizetype> &picks)
+{
+    const qsizetype last = next - 1;
+    const double lowValue = lowHigh.first, highValue = lowHigh.second;
+    qsizetype lowest = runs.Find(first, next, lowValue, PointRuns::Low);
+    qsizetype highest = runs.Find(first, next, highValue, PointRuns::High);
+    if (lowest == next)
+        lowest = first;
+    if (highest == next)
+        highest = first;
+    const qsizetype a = std::min(lowest, highest);
+    const qsizetype b = std::max(lowest, highest);
+    // Where the line reaches an extreme (the point before it) and leaves
+    // it (the end of the run of points at its value, and the point after
+    // it), and where it reaches the last point's value for the last time
+    // (the start of that run, and the point before it): an edge there
+    // stays where it is instead of slanting between the points kept.
+    const qsizetype aEnd = runs.RunEnd(a, next);
+    const qsizetype bEnd = runs.RunEnd(b, next);
+    const qsizetype lastRun = runs.RunStart(first, last);
+    const auto before = [first](qsizetype k) { return k > first ? k - 1 : first; };
+    const auto after = [last](qsizetype k) { return k < last ? k + 1 : last; };
+    picks.insert(picks.end(), {first, before(a), a, aEnd, after(aEnd), before(b), b, bEnd, after(bEnd),
+                               before(lastRun), lastRun, last});
+    return {lowValue, highValue, a, b};
+}
+
+// Every visit to an extreme in [first, next), as the full line makes it,
+// added to `picks`: each stroke there inks the pixels it crosses again, at
+// its own place.
+void PickVisits(const PointRuns &runs, qsizetype first, qsizetype next, double value, PointRuns::Extreme extreme,
+                std::vector<qsizetype> &picks)
+{
+    const qsizetype last = next - 1;
+    runs.ForEachRun(first, next, value, extreme, [&](qsizetype at, qsizetype runEnd) {
+        picks.insert(picks.end(), {at > first ? at - 1 : first, at, runEnd, runEnd < last ? runEnd + 1 : last});
+        return true;
+    });
+}
+
+// Appends to `out` what a thin line keeps of the points [first, next) (more
+// than four; `lowHigh` their lowest and highest value) inside one pixel
+// column. `depth` 0 for a whole column, 1 for a stretch inside one.
+void KeepThinStretch(const PointRuns &runs, qsizetype first, qsizetype next, std::pair<double, double> lowHigh,
+                     const QCPAxis &keyAxis, const QCPAxis &valueAxis, bool wholePixels, int depth,
+                     QVector<QCPGraphData> &out)
+{
+    const QCPGraphData *data = runs.data;
+    thread_local std::vector<qsizetype> picksAt[2];
+    std::vector<qsizetype> &picks = picksAt[depth];
+    picks.clear();
+    // (Plain variables, not structured bindings: clang 14 cannot capture
+    // those in lambdas.)
+    const Skeleton skeleton = PickSkeleton(runs, first, next, lowHigh, picks);
+    const double lowValue = skeleton.lowValue, highValue = skeleton.highValue;
+    const qsizetype a = skeleton.a, b = skeleton.b;
+    // The place a short way from `from` toward `to`, on the line between
+    // them (all of it when they are close).
+    const auto toward = [&](const QCPGraphData &from, const QCPGraphData &to) {
+        const double dx = keyAxis.coordToPixel(to.key) - keyAxis.coordToPixel(from.key);
+        const double dy = valueAxis.coordToPixel(to.value) - valueAxis.coordToPixel(from.value);
+        const double length = std::hypot(dx, dy);
+        if (!(length > 2 * RetraceLength)) // close, or too far off to measure
+            return std::isfinite(length) ? to : from;
+        const double t = RetraceLength / length;
+        return QCPGraphData(from.key + (to.key - from.key) * t, from.value + (to.value - from.value) * t);
+    };
+    // How often the line comes to each extreme (counted up to a bound).
+    int lowVisits = 0, highVisits = 0;
+    if (a != b) {
+        lowVisits = runs.Visits(first, next, lowValue, PointRuns::Low, MostRetracedRounds + 1).visits;
+        highVisits = runs.Visits(first, next, highValue, PointRuns::High, MostRetracedRounds + 1).visits;
+        // An extreme the line comes to a few times is kept at every visit,
+        // each stroke at its own place.
+        if (lowVisits <= ThinVisitsKept)
+            PickVisits(runs, first, next, lowValue, PointRuns::Low, picks);
+        if (highVisits <= ThinVisitsKept)
+            PickVisits(runs, first, next, highValue, PointRuns::High, picks);
+    }
+    // Swings many times between the extremes: far more often than the kept
+    // line goes between them.
+    const bool retrace = lowVisits > ThinVisitsKept && highVisits > ThinVisitsKept && !wholePixels;
+    // Across the column the full line's strokes between the extremes lie
+    // side by side, each inking the pixel column it lies in by 1 - f and
+    // the next by f, f the fraction of a pixel it lies right of the
+    // column's start (the anti-aliased line is drawn half a pixel right);
+    // the many strokes ink both dark, the few kept ones lighter where no
+    // neighbouring column's strokes fill them in (where the swings start
+    // and stop). So the leftmost and the rightmost stroke kept, the first
+    // to reach the second extreme and the last to leave the first, are
+    // run over again as often as it takes to ink the column's pixel and
+    // the next as dark as the full line's strokes do: one for each visit
+    // to an extreme, spread evenly between the two.
+    qsizetype firstStroke = -1, lastStroke = -1; // a stroke's later point
+    int firstRounds = 0, lastRounds = 0;
+    if (retrace) {
+        lastStroke = 1 + std::min(runs.Find(first, next, lowValue, PointRuns::Low, PointRuns::Backward),
+                                  runs.Find(first, next, highValue, PointRuns::High, PointRuns::Backward));
+        firstStroke = b;
+        picks.insert(picks.end(), {lastStroke - 1, lastStroke});
+        const int strokes = lowVisits + highVisits - 1;
+        const auto place = [&](qsizetype stroke) {
+            const double x = (keyAxis.coordToPixel(data[stroke - 1].key) + keyAxis.coordToPixel(data[stroke].key)) / 2;
+            return x - std::floor(x);
+        };
+        // The strokes in key order lie left to right, or right to left on a
+        // reversed axis.
+        const bool ascending = keyAxis.pixelOrientation() > 0;
+        const double left = place(ascending ? firstStroke : lastStroke);
+        const double right = place(ascending ? lastStroke : firstStroke);
+        // Strokes spread evenly over the shares [from, to] of a pixel leave
+        // it uninked by the product of their (1 - share): the rounds more at
+        // share `to` that leave it as much.
+        const auto roundsFor = [strokes](double from, double to) {
+            if (!(to > 0 && to < 1) || !(from >= 0 && from <= to))
+                return 0;
+            const auto integral = [](double t) { return t < 1 ? -(1 - t) * std::log1p(-t) - t : -1.0; };
+            const double meanLog = to - from > 1e-6 ? (integral(to) - integral(from)) / (to - from) : std::log1p(-to);
+            const double rounds = std::round(double(strokes) * meanLog / std::log1p(-to)) - 1;
+            return int(std::clamp(rounds, 0.0, double(MostRetracedRounds)));
+        };
+        const int rightRounds = roundsFor(left, right);        // the next pixel column, inked by f
+        const int leftRounds = roundsFor(1 - right, 1 - left); // the column's own, by 1 - f
+        firstRounds = ascending ? leftRounds : rightRounds;
+        lastRounds = ascending ? rightRounds : leftRounds;
+    }
+    std::sort(picks.begin(), picks.end());
+    picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+    // Each stroke to or from an extreme inks the pixel where it ends by the
+    // share of it that it covers; the full line's many strokes (two at each
+    // visit) make it dark. The retrace runs over an end until the kept
+    // line's strokes there are as many, or enough to ink it nearly full
+    // (the anti-aliased line is drawn half a pixel down and right).
+    const auto endStrokes = [&](double value) {
+        const auto at = [&](qsizetype k) { return data[k].value == value; };
+        int count = 0;
+        for (std::size_t i = 1; i < picks.size(); ++i)
+            count += at(picks[i - 1]) != at(picks[i]);
+        if (retrace)
+            for (const auto &[stroke, strokeRounds] :
+                 {std::pair(firstStroke, firstRounds), std::pair(lastStroke, lastRounds)})
+                count += at(stroke - 1) != at(stroke) ? 2 * strokeRounds : 0;
+        return count;
+    };
+    const int lowEndStrokes = retrace ? endStrokes(lowValue) : 0;
+    const int highEndStrokes = retrace ? endStrokes(highValue) : 0;
+    const auto rounds = [&](qsizetype end) {
+        const double y = valueAxis.coordToPixel(data[end].value) + 0.5;
+        const double other = valueAxis.coordToPixel(data[end == a ? b : a].value) + 0.5;
+        const double share = other > y ? std::floor(y) + 1 - y : y - std::floor(y);
+        const bool low = data[end].value == lowValue;
+        const int wanted = 2 * (low ? lowVisits : highVisits);
+        const int kept = low ? lowEndStrokes : highEndStrokes;
+        // (a share a hair above 0 needs more rounds than an int holds)
+        const int needed = share > 0 && share < 1
+                               ? int(std::min(std::ceil(std::log(0.08) / std::log1p(-share)), double(MostRetracedRounds)))
+                               : 0;
+        const int enough = 2 * std::max(RetracedRounds, needed);
+        return std::clamp((std::min(wanted, enough) - kept + 1) / 2, 0, MostRetracedRounds);
+    };
+    qsizetype previous = -1;
+    for (qsizetype k : picks) {
+        // Between two points kept, the line may swing inside a narrower
+        // band than the column's (beside a spike to the column's extreme):
+        // its strokes there are kept as a stretch of their own.
+        if (depth == 0 && previous >= 0 && k - previous > 5) {
+            const std::pair<double, double> band = runs.LowHigh(previous + 1, k);
+            if (band.first > lowValue || band.second < highValue)
+                KeepThinStretch(runs, previous + 1, k, band, keyAxis, valueAxis, wholePixels, depth + 1, out);
+        }
+        out.append(data[k]);
+        previous = k;
+        if (!retrace)
+            continue;
+        for (const auto &[stroke, strokeRounds] :
+             {std::pair(firstStroke, firstRounds), std::pair(lastStroke, lastRounds)})
+            if (k == stroke)
+                for (int round = 0; round < strokeRounds; ++round) {
+                    out.append(data[k - 1]);
+                    out.append(data[k]);
+                }
+        if (k == a || k == b) {
+            const QCPGraphData back = toward(data[k], data[k == a ? b : a]);
+            for (int round = 0, last = rounds(k); round < last; ++round) {
+                out.append(back);
+                out.append(data[k]);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype end, const PointBlocks &blocks,
                           const QCPAxis &keyAxis, const QCPAxis &valueAxis, bool wholePixels, bool wide,
                           ReducedLine &reduced)
@@ -42,176 +249,117 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
                 out.append(data[p]);
             continue;
         }
-        // Lowest and highest value, then where each first occurs.
         const std::pair<double, double> lowHigh = runs.LowHigh(first, next);
-        const double lowValue = lowHigh.first, highValue = lowHigh.second;
-        qsizetype lowest = runs.Find(first, next, lowValue, PointRuns::Low);
-        qsizetype highest = runs.Find(first, next, highValue, PointRuns::High);
-        if (lowest == next)
-            lowest = first;
-        if (highest == next)
-            highest = first;
-        const qsizetype a = std::min(lowest, highest);
-        const qsizetype b = std::max(lowest, highest);
-        // Where the line reaches an extreme (the point before it) and leaves
-        // it (the end of the run of points at its value, and the point after
-        // it), and where it reaches the last point's value for the last time
-        // (the start of that run, and the point before it): an edge there
-        // stays where it is instead of slanting between the points kept.
-        const qsizetype aEnd = runs.RunEnd(a, next);
-        const qsizetype bEnd = runs.RunEnd(b, next);
-        const qsizetype lastRun = runs.RunStart(first, last);
-        const auto before = [first](qsizetype k) { return k > first ? k - 1 : first; };
-        const auto after = [last](qsizetype k) { return k < last ? k + 1 : last; };
-        const qsizetype kept[] = {first,       before(a), a,      aEnd,    after(aEnd), before(b),
-                                  b,           bEnd,      after(bEnd), before(lastRun), lastRun, last};
-        thread_local std::vector<qsizetype> picks;
-        picks.assign(std::begin(kept), std::end(kept));
-        // Every visit to an extreme, as the full line makes it: each stroke
-        // there inks the pixels it crosses again, at its own place.
-        const auto keepVisits = [&](double value, PointRuns::Extreme extreme) {
-            runs.ForEachRun(first, next, value, extreme, [&](qsizetype at, qsizetype runEnd) {
-                picks.insert(picks.end(), {before(at), at, runEnd, after(runEnd)});
-                return true;
-            });
-        };
-        if (wide) {
-            // The line's outline is filled as one shape, each edge pixel
-            // inked as often as the outline covers it. An extreme the line
-            // comes to a few times is kept at every visit. Where it comes
-            // more often, either it stays there most of the way, leaving it
-            // for short excursions (then the kept line runs along it between
-            // the excursions kept), or it comes to it in spikes (then the
-            // spikes kept count for those left out).
-            PointRuns::VisitCount low, high;
-            if (a != b) {
-                low = runs.Visits(first, next, lowValue, PointRuns::Low, MostVisitsCounted);
-                high = runs.Visits(first, next, highValue, PointRuns::High, MostVisitsCounted);
-                if (low.visits <= WideVisitsKept)
-                    keepVisits(lowValue, PointRuns::Low);
-                if (high.visits <= WideVisitsKept)
-                    keepVisits(highValue, PointRuns::High);
-            }
-            const auto stays = [](const PointRuns::VisitCount &count) {
-                return count.visits > WideVisitsKept && count.along > 0.5;
-            };
-            const bool alongLow = stays(low), alongHigh = !alongLow && stays(high);
-            std::sort(picks.begin(), picks.end());
-            picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
-            thread_local std::vector<qsizetype> line;
-            line.clear();
-            qsizetype previous = -1;
-            for (qsizetype k : picks) {
-                if (previous >= 0 && k > previous + 1 && (alongLow || alongHigh)) {
-                    // Along the extreme the line stays at, from where it
-                    // first comes back to it to where it last leaves it.
-                    const double value = alongLow ? lowValue : highValue;
-                    const auto extreme = alongLow ? PointRuns::Low : PointRuns::High;
-                    const qsizetype from = runs.Find(previous + 1, k, value, extreme);
-                    const qsizetype to = runs.Find(previous + 1, k, value, extreme, PointRuns::Backward);
-                    if (from < k && !(data[previous].value == value))
-                        line.push_back(from);
-                    if (to > previous && to != from)
-                        line.push_back(to);
-                } else if (previous >= 0 && k > previous + 1 && a != b && data[k].value == data[previous].value &&
-                           (data[k].value == lowValue || data[k].value == highValue)) {
-                    // Between two kept spikes to the same extreme, the full
-                    // line leaves it; a stroke straight along it would thicken
-                    // the edge there. The kept line leaves it where the full
-                    // line does.
-                    const qsizetype runEnd = runs.RunEnd(previous, k);
-                    if (runEnd + 1 < k) {
-                        if (runEnd > previous)
-                            line.push_back(runEnd);
-                        line.push_back(runEnd + 1);
-                    }
-                }
-                line.push_back(k);
-                previous = k;
-            }
-            weights.resize(std::size_t(out.size()), 1.0f);
-            for (qsizetype k : line)
-                out.append(data[k]);
-            weights.resize(std::size_t(out.size()), 1.0f);
-            float *lineWeights = weights.data() + (weights.size() - line.size());
-            // Each spike kept to an extreme the line comes to in many spikes
-            // stands for the spikes left out: its strokes, and the bends
-            // where it leaves and rejoins the line, count for them.
-            for (const bool isLow : {true, false}) {
-                const PointRuns::VisitCount &count = isLow ? low : high;
-                const double value = isLow ? lowValue : highValue;
-                if (count.visits <= WideVisitsKept || (isLow ? alongLow : alongHigh))
-                    continue;
-                const auto at = [&](std::size_t i) { return data[line[i]].value == value; };
-                int kept = 0;
-                for (std::size_t i = 0; i < line.size(); ++i)
-                    kept += at(i) && (i == 0 || !at(i - 1));
-                const float weight = float(count.visits) / float(std::max(kept, 1));
-                for (std::size_t i = 0; i < line.size(); ++i) {
-                    if (!at(i))
-                        continue;
-                    lineWeights[i] = std::max(lineWeights[i], weight);
-                    if (i > 0 && line[i - 1] == line[i] - 1)
-                        lineWeights[i - 1] = std::max(lineWeights[i - 1], weight);
-                    if (i + 1 < line.size() && line[i + 1] == line[i] + 1)
-                        lineWeights[i + 1] = std::max(lineWeights[i + 1], weight);
-                }
-            }
+        if (!wide) {
+            KeepThinStretch(runs, first, next, lowHigh, keyAxis, valueAxis, wholePixels, 0, out);
             continue;
         }
-        // The place a short way from `from` toward `to`, on the line between
-        // them (all of it when they are close).
-        const auto toward = [&](const QCPGraphData &from, const QCPGraphData &to) {
-            const double dx = keyAxis.coordToPixel(to.key) - keyAxis.coordToPixel(from.key);
-            const double dy = valueAxis.coordToPixel(to.value) - valueAxis.coordToPixel(from.value);
-            const double length = std::hypot(dx, dy);
-            if (!(length > 2 * RetraceLength)) // close, or too far off to measure
-                return std::isfinite(length) ? to : from;
-            const double t = RetraceLength / length;
-            return QCPGraphData(from.key + (to.key - from.key) * t, from.value + (to.value - from.value) * t);
-        };
-        const int lowCount = runs.Count(first, next, lowValue, PointRuns::Low, MostRetracedRounds + 1);
-        const int highCount = runs.Count(first, next, highValue, PointRuns::High, MostRetracedRounds + 1);
-        const bool bothMany = lowCount > RetracedRounds && highCount > RetracedRounds;
-        // An extreme that few points hold is kept at every visit.
+        thread_local std::vector<qsizetype> picks;
+        picks.clear();
+        const Skeleton skeleton = PickSkeleton(runs, first, next, lowHigh, picks);
+        const double lowValue = skeleton.lowValue, highValue = skeleton.highValue;
+        const qsizetype a = skeleton.a, b = skeleton.b;
+        // The line's outline is filled as one shape, each edge pixel
+        // inked as often as the outline covers it. An extreme the line
+        // comes to a few times is kept at every visit. Where it comes
+        // more often, either it stays there most of the way, leaving it
+        // for short excursions (then the kept line runs along it between
+        // the excursions kept), or it comes to it in spikes (then the
+        // spikes kept count for those left out).
+        PointRuns::VisitCount low, high;
         if (a != b) {
-            if (lowCount <= RetracedRounds)
-                keepVisits(lowValue, PointRuns::Low);
-            if (highCount <= RetracedRounds)
-                keepVisits(highValue, PointRuns::High);
+            low = runs.Visits(first, next, lowValue, PointRuns::Low, MostVisitsCounted);
+            high = runs.Visits(first, next, highValue, PointRuns::High, MostVisitsCounted);
+            if (low.visits <= WideVisitsKept)
+                PickVisits(runs, first, next, lowValue, PointRuns::Low, picks);
+            if (high.visits <= WideVisitsKept)
+                PickVisits(runs, first, next, highValue, PointRuns::High, picks);
         }
-        std::sort(picks.begin(), picks.end());
-        // Swings many times: both values occur more often than the kept line
-        // goes between them.
-        const bool retrace = bothMany && !wholePixels && a != b;
-        // Each stroke inks the pixel where it ends by the share of it that it
-        // covers; the full line's many strokes make it dark. The retrace runs
-        // over an end until its pixel is nearly as dark (the anti-aliased
-        // line is drawn half a pixel down and right).
-        const auto rounds = [&](qsizetype end) {
-            const double y = valueAxis.coordToPixel(data[end].value) + 0.5;
-            const double other = valueAxis.coordToPixel(data[end == a ? b : a].value) + 0.5;
-            const double share = other > y ? std::floor(y) + 1 - y : y - std::floor(y);
-            const int count = data[end].value == lowValue ? lowCount : highCount;
-            if (!(share > 0 && share < 1))
-                return RetracedRounds;
-            // (a share a hair above 0 needs more rounds than an int holds)
-            const double needed = std::min(std::ceil(std::log(0.08) / std::log1p(-share)), double(MostRetracedRounds));
-            return std::min(count, std::max(RetracedRounds, int(needed)));
+        const auto stays = [](const PointRuns::VisitCount &count) {
+            return count.visits > WideVisitsKept && count.along > 0.5;
         };
+        const bool alongLow = stays(low), alongHigh = !alongLow && stays(high);
+        std::sort(picks.begin(), picks.end());
+        picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+        thread_local std::vector<qsizetype> line;
+        line.clear();
         qsizetype previous = -1;
-        for (qsizetype k : picks)
-            if (k > previous) {
-                out.append(data[k]);
-                previous = k;
-                if (retrace && (k == a || k == b)) {
-                    const QCPGraphData back = toward(data[k], data[k == a ? b : a]);
-                    for (int round = 0, last = rounds(k); round < last; ++round) {
-                        out.append(back);
-                        out.append(data[k]);
-                    }
+        for (qsizetype k : picks) {
+            if (previous >= 0 && k > previous + 1 && (alongLow || alongHigh)) {
+                // Along the extreme the line stays at, from where it
+                // first comes back to it to where it last leaves it.
+                const double value = alongLow ? lowValue : highValue;
+                const auto extreme = alongLow ? PointRuns::Low : PointRuns::High;
+                const qsizetype from = runs.Find(previous + 1, k, value, extreme);
+                const qsizetype to = runs.Find(previous + 1, k, value, extreme, PointRuns::Backward);
+                if (from < k && !(data[previous].value == value))
+                    line.push_back(from);
+                if (to > previous && to != from)
+                    line.push_back(to);
+            } else if (previous >= 0 && k > previous + 1 && a != b && data[k].value == data[previous].value &&
+                       (data[k].value == lowValue || data[k].value == highValue)) {
+                // Between two kept spikes to the same extreme, the full
+                // line leaves it; a stroke straight along it would thicken
+                // the edge there. The kept line leaves it where the full
+                // line does.
+                const qsizetype runEnd = runs.RunEnd(previous, k);
+                if (runEnd + 1 < k) {
+                    if (runEnd > previous)
+                        line.push_back(runEnd);
+                    line.push_back(runEnd + 1);
                 }
             }
+            line.push_back(k);
+            previous = k;
+        }
+        thread_local std::vector<float> lineWeights;
+        thread_local std::vector<char> onSpike; // at an extreme whose kept spikes are weighted
+        lineWeights.assign(line.size(), 1.0f);
+        onSpike.assign(line.size(), 0);
+        // Each spike kept to an extreme the line comes to in many spikes
+        // stands for the spikes left out: its strokes, and the bends
+        // where it leaves and rejoins the line, count for them.
+        for (const bool isLow : {true, false}) {
+            const PointRuns::VisitCount &count = isLow ? low : high;
+            const double value = isLow ? lowValue : highValue;
+            if (count.visits <= WideVisitsKept || (isLow ? alongLow : alongHigh))
+                continue;
+            const auto at = [&](std::size_t i) { return data[line[i]].value == value; };
+            int kept = 0;
+            for (std::size_t i = 0; i < line.size(); ++i)
+                kept += at(i) && (i == 0 || !at(i - 1));
+            const float weight = float(count.visits) / float(std::max(kept, 1));
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (!at(i))
+                    continue;
+                onSpike[i] = 1;
+                lineWeights[i] = std::max(lineWeights[i], weight);
+                if (i > 0 && line[i - 1] == line[i] - 1)
+                    lineWeights[i - 1] = std::max(lineWeights[i - 1], weight);
+                if (i + 1 < line.size() && line[i + 1] == line[i] + 1)
+                    lineWeights[i + 1] = std::max(lineWeights[i + 1], weight);
+            }
+        }
+        weights.resize(std::size_t(out.size()), 1.0f);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            // A kept segment from where one weighted spike rejoins the
+            // line to where the next leaves it stands for the stretch of
+            // the full line between them, stroked once (a segment counts
+            // as often as the lesser weight of its ends says): a point
+            // halfway, of weight 1, keeps the spikes' own strokes and
+            // bends weighted and this one not. (Where the two ends are
+            // neighbours in the series, the full line has that segment
+            // between each of its spikes.)
+            if (i > 0 && lineWeights[i - 1] > 1 && lineWeights[i] > 1 && !onSpike[i - 1] && !onSpike[i] &&
+                line[i] > line[i - 1] + 1) {
+                const QCPGraphData &p = data[line[i - 1]], &q = data[line[i]];
+                out.append(QCPGraphData(p.key + (q.key - p.key) / 2, p.value + (q.value - p.value) / 2));
+                weights.push_back(1.0f);
+            }
+            out.append(data[line[i]]);
+            weights.push_back(lineWeights[i]);
+        }
+        continue;
     }
     if (wide)
         weights.resize(std::size_t(out.size()), 1.0f);

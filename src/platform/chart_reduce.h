@@ -136,18 +136,6 @@ struct PointRuns {
         count.along = keys > 0 ? runKeys / keys : 0;
         return count;
     }
-
-    // How many points hold `value` (the lowest or highest there), counted up
-    // to `enough`.
-    int Count(qsizetype from, qsizetype to, double value, Extreme extreme, int enough) const
-    {
-        int count = 0;
-        Walk(from, to, Forward, Without(value, extreme), [&](qsizetype i) {
-            count += data[i].value == value;
-            return count >= enough;
-        });
-        return count;
-    }
 };
 
 // A series' line as a paint strokes it: the points kept and, for a wide
@@ -169,33 +157,41 @@ struct ReducedLine {
 // where they are instead of slanting between the points kept.
 // The anti-aliased pixels at the span's ends take ink from each stroke that
 // reaches them, so their shade depends on how often the full line comes:
-// - an extreme that few points hold is kept at every visit, each stroke at
-//   its own place;
-// - a thin line that swings between extremes both held by many points goes
+// - an extreme the line comes to a few times is kept at every visit, each
+//   stroke at its own place;
+// - a thin line that swings between extremes it comes to many times goes
 //   back and forth over the last pixels at each end (a short stroke along
-//   the line between the extremes), as often as it takes to ink the end
-//   pixel about as dark as the full line's strokes do;
+//   the line between the extremes), and over its first and last stroke
+//   between the extremes, as often as it takes to ink the end pixels and
+//   the pixel columns beside its strokes about as dark as the full line's
+//   strokes do; where it swings inside a narrower band between two points
+//   kept (beside a spike to the column's extreme), the stretch between
+//   them is kept the same way;
 // - a wide line (`wide`, filled as one outline) keeps every visit to an
 //   extreme it comes to up to `WideVisitsKept` times. Where it comes more
 //   often, it either stays at the extreme most of the way, leaving it for
 //   short excursions (the kept line then runs along it between the
 //   excursions kept), or comes to it in spikes: the spikes kept then stand
-//   for those left out, their points weighted (`weights`, one per point
-//   kept) by how many each stands for. Between two kept spikes to the same
-//   extreme it leaves the extreme where the full line does, instead of
-//   running along it.
+//   for those left out, their strokes and bends weighted (`weights`, one
+//   per point kept) by how many each stands for, the kept line between two
+//   of them counted once. Between two kept spikes to the same extreme it
+//   leaves the extreme where the full line does, instead of running along
+//   it.
 // So the picture is the same (a crowded column's anti-aliased edge pixels
 // may take other shades) while the stroke costs a bounded number of points
-// per column, however many points there are. Apart from the retraces, kept
-// points are the series' own points: nothing is moved, and clicks and the
-// step circle keep working on the full series. `wholePixels`: the line is
-// drawn without anti-aliasing, its points rounded to whole pixels; a column
-// then holds the points drawn at the same pixel, and strokes over the same
-// pixels add nothing.
+// per column, however many points there are. Apart from the retraces and
+// the points halfway between weighted spikes, kept points are the series'
+// own points: nothing is moved, and clicks and the step circle keep working
+// on the full series. `wholePixels`: the line is drawn without
+// anti-aliasing, its points rounded to whole pixels; a column then holds
+// the points drawn at the same pixel, and strokes over the same pixels add
+// nothing.
 constexpr int RetracedRounds = 4;
 // At most this many rounds at an end: 93 % of full ink at a share of 1/36.
 constexpr int MostRetracedRounds = 96;
 constexpr int WideVisitsKept = 8;
+// A thin line keeps every visit to an extreme it comes to this often or less.
+constexpr int ThinVisitsKept = 16;
 // Visits to an extreme counted in a column: past this many, its edge pixels
 // are dark however thinly each stroke covers them.
 constexpr int MostVisitsCounted = 64;

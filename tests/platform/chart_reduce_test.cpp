@@ -74,18 +74,15 @@ TEST(PointRuns, AnswersAsAPassOverEveryPoint)
             ASSERT_EQ(runs.LowHigh(from, to), std::make_pair(low, high));
             for (const auto &[value, extreme] : {std::make_pair(low, PointRuns::Low), std::make_pair(high, PointRuns::High)}) {
                 qsizetype first = to, last = from - 1;
-                int count = 0, visits = 0;
+                int visits = 0;
                 for (qsizetype i = from; i < to; ++i)
                     if (data[i].value == value) {
                         first = std::min(first, i);
                         last = i;
-                        ++count;
                         visits += i == from || data[i - 1].value != value;
                     }
                 EXPECT_EQ(runs.Find(from, to, value, extreme), first);
                 EXPECT_EQ(runs.Find(from, to, value, extreme, PointRuns::Backward), last);
-                EXPECT_EQ(runs.Count(from, to, value, extreme, 1 << 20), count);
-                EXPECT_EQ(runs.Count(from, to, value, extreme, 3), std::min(count, 3));
                 EXPECT_EQ(runs.Visits(from, to, value, extreme, 1 << 20).visits, visits);
                 EXPECT_EQ(runs.Visits(from, to, value, extreme, 2).visits, std::min(visits, 2));
             }
@@ -123,11 +120,46 @@ protected:
     QVector<QCPGraphData> InOneColumn(const std::vector<double> &values) const
     {
         QVector<QCPGraphData> data;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            data.append(QCPGraphData(columnStart + columnWidth * double(i) / double(values.size()), values[i]));
-        const double pixel = std::floor(plot.xAxis->coordToPixel(data.first().key));
-        EXPECT_EQ(std::floor(plot.xAxis->coordToPixel(data.last().key)), pixel);
+        AddInColumn(data, values, 0, 1);
         return data;
+    }
+
+    // Appends `values` spread over [from, to) of the one column (shares of
+    // its width).
+    void AddInColumn(QVector<QCPGraphData> &data, const std::vector<double> &values, double from, double to) const
+    {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double share = from + (to - from) * double(i) / double(values.size());
+            data.append(QCPGraphData(columnStart + columnWidth * share, values[i]));
+        }
+        const double pixel = std::floor(plot.xAxis->coordToPixel(columnStart));
+        EXPECT_EQ(std::floor(plot.xAxis->coordToPixel(data.first().key)), pixel);
+        EXPECT_EQ(std::floor(plot.xAxis->coordToPixel(data.last().key)), pixel);
+    }
+
+    // The ink an anti-aliased thin line leaves on the rows between `low` and
+    // `high`, in the pixel column its column's keys lie in (`own`) and the
+    // next: each stroke across those rows at x inks the first by 1 - f and
+    // the next by f, f the fraction of a pixel it lies right of the column's
+    // start, as QPainter's anti-aliasing draws a line (half a pixel right);
+    // strokes over the same pixel leave (1 - share) of what was uninked.
+    struct Ink {
+        double own = 0;
+        double next = 0;
+    };
+    Ink InkAcross(const QVector<QCPGraphData> &points, double low, double high) const
+    {
+        double ownLeft = 1, nextLeft = 1;
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            const QCPGraphData &p = points[i - 1], &q = points[i];
+            if (std::min(p.value, q.value) > low || std::max(p.value, q.value) < high)
+                continue;
+            const double x = (plot.xAxis->coordToPixel(p.key) + plot.xAxis->coordToPixel(q.key)) / 2;
+            const double f = x - std::floor(x);
+            ownLeft *= f;
+            nextLeft *= 1 - f;
+        }
+        return {1 - ownLeft, 1 - nextLeft};
     }
 
     ReducedLine Reduce(const QVector<QCPGraphData> &data, bool wide) const
@@ -186,6 +218,11 @@ TEST_F(ReductionTest, ACrowdedColumnKeepsThePointsItsEdgesNeed)
          {0, 9, 10, 19, 20, 189, 190, 199}},
         {"a single spike in a level line", spike, {0, 29, 30, 31, 59}},
     };
+    // A thin line that comes to each extreme a few times (up to 16) keeps
+    // every stroke between them at its own place.
+    Case everyStroke{"square wave, thin", square, {}};
+    for (int run = 0; run < 20; ++run)
+        everyStroke.kept.insert(everyStroke.kept.end(), {10 * run, 10 * run + 9});
     for (const Case &c : cases) {
         const QVector<QCPGraphData> data = InOneColumn(c.values);
         for (const bool wide : {false, true}) {
@@ -197,6 +234,10 @@ TEST_F(ReductionTest, ACrowdedColumnKeepsThePointsItsEdgesNeed)
             EXPECT_LT(line.points.size(), data.size());
         }
     }
+    const QVector<QCPGraphData> data = InOneColumn(everyStroke.values);
+    const ReducedLine line = Reduce(data, false);
+    for (int i : everyStroke.kept)
+        EXPECT_TRUE(Keeps(line, data[i])) << everyStroke.name << ", point " << i;
 }
 
 TEST_F(ReductionTest, KeptSpikesOfTheWideLineCountForThoseLeftOut)
@@ -234,12 +275,15 @@ TEST_F(ReductionTest, ACrowdedColumnCostsABoundedNumberOfPoints)
     }
 }
 
-TEST_F(ReductionTest, TheRetraceOverAnEndOfTinyShareRunsAsManyRoundsAsThePointsThere)
+TEST_F(ReductionTest, TheRetraceOverAnEndOfTinyShareRunsAsOftenAsTheFullLinesStrokesThere)
 {
     // A thin line swinging 20 times between 10 and a value whose pixel lies a
     // hair inside a pixel boundary: each stroke inks that end's pixel by a
-    // share of about 1e-14, so the retrace runs as often as the points at
-    // that value (20), however many rounds full ink would take.
+    // share of about 1e-14, so that inking it nearly full would take more
+    // rounds than an int holds. The kept line's strokes to and from that end
+    // (the kept ones, the retraces over it and over the first and last
+    // stroke) are as many as the full line's 39, give or take the column's
+    // ends.
     const double boundary = std::floor(plot.yAxis->coordToPixel(64.7) + 0.5);
     double value = plot.yAxis->pixelToCoord(boundary - 0.5);
     const auto share = [&](double v) {
@@ -252,9 +296,67 @@ TEST_F(ReductionTest, TheRetraceOverAnEndOfTinyShareRunsAsManyRoundsAsThePointsT
     ASSERT_LT(share(value), 1e-12);
     const QVector<QCPGraphData> data = InOneColumn(Repeat({10, value}, 20));
     const ReducedLine line = Reduce(data, false);
-    // The retrace's turning points lie a few pixels from the end toward 10.
-    int retraces = 0;
-    for (const QCPGraphData &p : line.points)
-        retraces += p.value < value && p.value > value - 10;
-    EXPECT_EQ(retraces, 20);
+    int strokes = 0;
+    for (qsizetype i = 1; i < line.points.size(); ++i)
+        strokes += (line.points[i - 1].value == value) != (line.points[i].value == value);
+    EXPECT_GE(strokes, 39);
+    EXPECT_LE(strokes, 41);
+}
+
+TEST_F(ReductionTest, AThinLinesStrokesInkThePixelColumnsBesideThemAsTheFullLinesDo)
+{
+    // Where a thin line swings across part of a column only, the pixel
+    // column on the side where it stops (or starts) takes ink from each of
+    // its strokes by a small share; the full line's many strokes ink it
+    // dark, and so must the kept ones.
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::vector<double>, std::pair<double, double>>> parts; // values over shares
+    };
+    const std::vector<double> swings = Repeat({0, 10}, 100);
+    const std::vector<Case> cases = {
+        {"swings that stop in the column's first half", {{swings, {0, 0.57}}, {Repeat({0}, 50), {0.57, 1}}}},
+        {"swings that start in its second half", {{Repeat({0}, 50), {0, 0.6}}, {swings, {0.6, 1}}}},
+        {"swings that start beside a spike to the top",
+         {{Repeat({0}, 20), {0, 0.7}}, {{100, 100}, {0.72, 0.85}}, {swings, {0.85, 1}}}},
+        {"swings that stop beside a spike to the top",
+         {{swings, {0, 0.15}}, {{100, 100}, {0.15, 0.3}}, {Repeat({0}, 20), {0.3, 1}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<QCPGraphData> data;
+        for (const auto &[values, shares] : c.parts)
+            AddInColumn(data, values, shares.first, shares.second);
+        const Ink full = InkAcross(data, 0, 10);
+        const Ink kept = InkAcross(Reduce(data, false).points, 0, 10);
+        EXPECT_NEAR(kept.own, full.own, 0.1);
+        EXPECT_NEAR(kept.next, full.next, 0.1);
+    }
+}
+
+TEST_F(ReductionTest, TheWideLineAlongTheTopBetweenKeptNotchesCountsOnce)
+{
+    // A wide line that stays at 100 but for 13 short notches down to 71:
+    // the notches kept stand for the 13, and the kept line along the top
+    // between them is stroked once, as the full line's stretches there are.
+    QVector<QCPGraphData> data;
+    const double period = columnWidth / 13;
+    for (int notch = 0; notch < 13; ++notch) {
+        const double at = columnStart + period * notch;
+        data.append({QCPGraphData(at, 100), QCPGraphData(at + period * 0.09, 71), QCPGraphData(at + period * 0.095, 100)});
+    }
+    data.append(QCPGraphData(columnStart + columnWidth * 0.999, 100));
+    const ReducedLine line = Reduce(data, true);
+    ASSERT_EQ(line.weights.size(), std::size_t(line.points.size()));
+    double notches = 0;
+    for (qsizetype i = 1; i < line.points.size(); ++i) {
+        const QCPGraphData &p = line.points[i - 1], &q = line.points[i];
+        if (p.value == 100 && q.value == 100 && q.key > p.key) {
+            EXPECT_EQ(std::min(line.weights[std::size_t(i - 1)], line.weights[std::size_t(i)]), 1.0f)
+                << "along the top from " << p.key << " to " << q.key;
+        }
+        if (q.value == 71 && p.value != 71)
+            notches += line.weights[std::size_t(i)];
+    }
+    EXPECT_NEAR(notches, 13.0, 0.01);
 }
