@@ -335,49 +335,106 @@ Drawing SettingsRecord(const std::string &name, const char *hex, int volume, int
     return d;
 }
 
+// A view of the chart a user reaches: the drawing shown whole, then zoomed
+// in by clicks of the zoom-in button, or the bottom axis showing the first
+// 1/`wheelShare` of the drawing (the bottom range show-all gives) with the
+// left axis at 0..110, as wheel notches and a drag bring it.
+struct View {
+    int clicks = 0;
+    int wheelShare = 0;
+};
+
+std::string ViewName(const View &view)
+{
+    if (view.wheelShare > 0)
+        return "the first 1/" + std::to_string(view.wheelShare) + " of the drawing, left axis 0..110";
+    return std::to_string(view.clicks) + " zoom-in clicks";
+}
+
+const View ShownWhole{0, 0};
+const View TwoClicksIn{2, 0};
+const View SixClicksIn{6, 0};
+const std::vector<View> WheelViews = {{0, 16}, {0, 256}, {0, 4096}};
+
+// `views` and the wheel's.
+std::vector<View> Views(std::vector<View> views)
+{
+    views.insert(views.end(), WheelViews.begin(), WheelViews.end());
+    return views;
+}
+
 TEST_F(ReducedPainting, EveryViewLooksAsPlainGraphsOfEveryPointDrawIt)
 {
     // The window's look is a polyline through every point. Where a pixel
     // column holds many points, what the chart strokes there must ink the
     // same pixels in the same shades: a stripe of pulses, the edge of a band
-    // the temperature swings in, the notches where it dips, shown whole and
-    // zoomed in. Crowded columns' anti-aliased edges may take other shades
-    // here and there. Records whose every-point picture takes seconds to
-    // paint are left out; these are quick.
-    std::vector<std::pair<Drawing, std::vector<int>>> cases;
+    // the temperature swings in, the notches where it dips, the columns
+    // where swings of the power line start and stop, shown whole, zoomed in
+    // by the buttons and by the wheel. Every view here paints as the plain
+    // graphs do up to a few anti-aliased shades (all at 0 pixels but one at
+    // 4); leaving out what the reduction keeps for the edges (the points
+    // before each extreme, the retraces over a column's first and last
+    // stroke, the stretch of swings beside a spike, every visit to an
+    // extreme the line comes to a few times) costs from 15 to over a
+    // thousand in some view. The whole and zoomed views of records whose
+    // every-point picture takes seconds to paint are left out; the wheel's
+    // views of them are quick.
+    constexpr int MostDifferentPixels = 12;
+    std::vector<std::pair<Drawing, std::vector<View>>> cases;
     for (const Drawing &d : OrdinaryDrawings())
-        cases.push_back({d, {0, 2, 6}});
+        cases.push_back({d, Views({ShownWhole, TwoClicksIn, SixClicksIn})});
     // Pulses that reach the top of the chart between thousands of small ones.
     cases.push_back({SettingsRecord("pulse stripes", "ff3f540001017e032d004c0000010000a0a60100de410f00b8000000", 200, 22),
-                     {6}});
+                     Views({SixClicksIn})});
     // Pulses that dip under the 100-degree line of the wide temperature line.
     cases.push_back({SettingsRecord("notches", "540028003c00080007005a00000100000c1e000000905f010769b30a", 200, 22),
-                     {0, 2, 6}});
-    cases.push_back({Pulses("swings end inside the chart", 894, 1000128, 200976), {2, 6}});
+                     Views({ShownWhole, TwoClicksIn, SixClicksIn})});
+    cases.push_back({Pulses("swings end inside the chart", 894, 1000128, 200976), Views({TwoClicksIn, SixClicksIn})});
+    // The temperature line holds at 100 degrees with a dozen short dips per
+    // column (shown whole), the power line beneath swings hundreds of times
+    // per column and stops between pulses (the wheel's views).
+    cases.push_back({SettingsRecord("dips from a held top", "5f0014003d002a182d003f0000010000a086010040420f0073160000",
+                                    200, 22),
+                     Views({ShownWhole})});
+    // The power line swings hundreds of times per column between pulses to
+    // the top: the columns where its swings stop and start again, beside
+    // the pulses, on the wheel's views.
+    cases.push_back({SettingsRecord("swings beside pulses", "ff3f5400130123032d007100000100000aab050040420f0080160000",
+                                    200, 22),
+                     Views({})});
+    cases.push_back({SettingsRecord("swings beside pulses, longer",
+                                    "064086533f00f62e2d0078000001000047fa070092ca0e008cf26200", 200, 22),
+                     Views({})});
     // Records the benchmark's search found: in settings 5 the temperature
     // line is notched a few times per column, in settings 7 many times; in
     // settings 1 it swings down and up several times per column; in recipes
     // 1 the power line swings thousands of times per column.
     for (const Drawing &d : SwingingRecords()) {
         if (d.name == "search-settings-5.settings" || d.name == "search-recipes-2.recipes")
-            cases.push_back({d, {0, 2, 6}});
+            cases.push_back({d, Views({ShownWhole, TwoClicksIn, SixClicksIn})});
         if (d.name == "search-settings-1.settings" || d.name == "search-settings-7.settings" ||
             d.name == "search-recipes-1.recipes")
-            cases.push_back({d, {0}});
+            cases.push_back({d, Views({ShownWhole})});
     }
-    ASSERT_EQ(cases.size(), OrdinaryDrawings().size() + 8);
+    ASSERT_EQ(cases.size(), OrdinaryDrawings().size() + 11);
     for (const auto &[d, views] : cases) {
         TChart &chart = Draw(d);
-        for (int clicks : views) {
-            SCOPED_TRACE(d.name + ", " + std::to_string(clicks) + " zoom-in clicks");
+        for (const View &view : views) {
+            SCOPED_TRACE(d.name + ", " + ViewName(view));
             charts.AllScaleButtonClick(chart);
-            for (int i = 0; i < clicks; ++i)
+            for (int i = 0; i < view.clicks; ++i)
                 charts.PlusScaleButtonClick(chart);
+            if (view.wheelShare > 0) {
+                const double minimum = chart.BottomAxis().Minimum();
+                const double width = chart.BottomAxis().Maximum() - minimum;
+                chart.BottomAxis().SetMinMax(minimum, minimum + width / view.wheelShare);
+                chart.LeftAxis().SetMinMax(0, 110);
+            }
             chart.PaintToImage();
             const QImage reduced = chart.PaintToImage();
             const QImage reference = PaintReference(chart);
             ASSERT_EQ(reduced.size(), reference.size());
-            EXPECT_LE(StronglyDifferentPixels(reduced, reference), 300);
+            EXPECT_LE(StronglyDifferentPixels(reduced, reference), MostDifferentPixels);
         }
     }
 }
