@@ -66,7 +66,7 @@ void PickVisits(const PointRuns &runs, qsizetype first, qsizetype next, double v
 // column. `depth` 0 for a whole column, 1 for a stretch inside one.
 void KeepThinStretch(const PointRuns &runs, qsizetype first, qsizetype next, std::pair<double, double> lowHigh,
                      const QCPAxis &keyAxis, const QCPAxis &valueAxis, bool wholePixels, int depth,
-                     QVector<QCPGraphData> &out)
+                     QVector<QCPGraphData> &out, std::vector<std::pair<QCPGraphData, QCPGraphData>> &apart)
 {
     const QCPGraphData *data = runs.data;
     thread_local std::vector<qsizetype> picksAt[2];
@@ -109,46 +109,66 @@ void KeepThinStretch(const PointRuns &runs, qsizetype first, qsizetype next, std
     // column's start (the anti-aliased line is drawn half a pixel right);
     // the many strokes ink both dark, the few kept ones lighter where no
     // neighbouring column's strokes fill them in (where the swings start
-    // and stop). So the leftmost and the rightmost stroke kept, the first
-    // to reach the second extreme and the last to leave the first, are
-    // run over again as often as it takes to ink the column's pixel and
-    // the next as dark as the full line's strokes do: one for each visit
-    // to an extreme, spread evenly between the two.
+    // and stop). The full line's strokes are taken as spread evenly
+    // between the first to reach the second extreme and the last to leave
+    // the first (one for each visit to an extreme), which the kept line
+    // keeps; where they leave a pixel column less uninked than the kept
+    // strokes do, a stroke between the extremes is added at the place in
+    // the column whose shares make up the difference (`apart`: painted
+    // apart from the line, after its end, so that the line is not broken
+    // where it would take caps).
+    thread_local std::vector<double> extraStrokesAt[2]; // pixels, left to right
+    std::vector<double> &extraStrokes = extraStrokesAt[depth];
+    extraStrokes.clear();
     qsizetype firstStroke = -1, lastStroke = -1; // a stroke's later point
-    int firstRounds = 0, lastRounds = 0;
     if (retrace) {
         lastStroke = 1 + std::min(runs.Find(first, next, lowValue, PointRuns::Low, PointRuns::Backward),
                                   runs.Find(first, next, highValue, PointRuns::High, PointRuns::Backward));
         firstStroke = b;
         picks.insert(picks.end(), {lastStroke - 1, lastStroke});
-        const int strokes = lowVisits + highVisits - 1;
-        const auto place = [&](qsizetype stroke) {
-            const double x = (keyAxis.coordToPixel(data[stroke - 1].key) + keyAxis.coordToPixel(data[stroke].key)) / 2;
-            return x - std::floor(x);
-        };
-        // The strokes in key order lie left to right, or right to left on a
-        // reversed axis.
-        const bool ascending = keyAxis.pixelOrientation() > 0;
-        const double left = place(ascending ? firstStroke : lastStroke);
-        const double right = place(ascending ? lastStroke : firstStroke);
-        // Strokes spread evenly over the shares [from, to] of a pixel leave
-        // it uninked by the product of their (1 - share): the rounds more at
-        // share `to` that leave it as much.
-        const auto roundsFor = [strokes](double from, double to) {
-            if (!(to > 0 && to < 1) || !(from >= 0 && from <= to))
-                return 0;
-            const auto integral = [](double t) { return t < 1 ? -(1 - t) * std::log1p(-t) - t : -1.0; };
-            const double meanLog = to - from > 1e-6 ? (integral(to) - integral(from)) / (to - from) : std::log1p(-to);
-            const double rounds = std::round(double(strokes) * meanLog / std::log1p(-to)) - 1;
-            return int(std::clamp(rounds, 0.0, double(MostRetracedRounds)));
-        };
-        const int rightRounds = roundsFor(left, right);        // the next pixel column, inked by f
-        const int leftRounds = roundsFor(1 - right, 1 - left); // the column's own, by 1 - f
-        firstRounds = ascending ? leftRounds : rightRounds;
-        lastRounds = ascending ? rightRounds : leftRounds;
     }
     std::sort(picks.begin(), picks.end());
     picks.erase(std::unique(picks.begin(), picks.end()), picks.end());
+    if (retrace) {
+        const auto pixel = [&](qsizetype stroke) {
+            return (keyAxis.coordToPixel(data[stroke - 1].key) + keyAxis.coordToPixel(data[stroke].key)) / 2;
+        };
+        const auto share = [](double x) { return x - std::floor(x); };
+        // The strokes in key order lie left to right, or right to left on a
+        // reversed axis.
+        const bool ascending = keyAxis.pixelOrientation() > 0;
+        const double leftX = pixel(ascending ? firstStroke : lastStroke);
+        const double left = share(leftX), right = share(pixel(ascending ? lastStroke : firstStroke));
+        // What `strokes` strokes spread evenly over the shares [from, to] of
+        // a pixel leave of it uninked: the product of their (1 - share).
+        const int strokes = lowVisits + highVisits - 1;
+        const auto uninked = [strokes](double from, double to) {
+            const auto integral = [](double t) { return t < 1 ? -(1 - t) * std::log1p(-t) - t : -1.0; };
+            const double meanLog = to - from > 1e-6 ? (integral(to) - integral(from)) / (to - from) : std::log1p(-to);
+            return std::exp(double(strokes) * meanLog);
+        };
+        const double ownWanted = uninked(1 - right, 1 - left), nextWanted = uninked(left, right);
+        // What the kept strokes between the extremes leave.
+        double own = 1, next = 1;
+        const auto extreme = [&](qsizetype k) { return data[k].value == lowValue || data[k].value == highValue; };
+        for (std::size_t i = 1; i < picks.size(); ++i) {
+            const QCPGraphData &p = data[picks[i - 1]], &q = data[picks[i]];
+            if (extreme(picks[i - 1]) && extreme(picks[i]) && !(p.value == q.value)) {
+                const double f = share((keyAxis.coordToPixel(p.key) + keyAxis.coordToPixel(q.key)) / 2);
+                own *= f;
+                next *= 1 - f;
+            }
+        }
+        const double column = std::floor(leftX);
+        if (nextWanted < next) {
+            // A stroke at share f leaves (1 - f) of the next pixel column.
+            const double f = std::min(1 - nextWanted / next, 0.999);
+            extraStrokes.push_back(column + f);
+            own *= f;
+        }
+        if (ownWanted < own)
+            extraStrokes.push_back(column + std::max(ownWanted / own, 0.001));
+    }
     // Each stroke to or from an extreme inks the pixel where it ends by the
     // share of it that it covers; the full line's many strokes (two at each
     // visit) make it dark. The retrace runs over an end until the kept
@@ -156,13 +176,9 @@ void KeepThinStretch(const PointRuns &runs, qsizetype first, qsizetype next, std
     // (the anti-aliased line is drawn half a pixel down and right).
     const auto endStrokes = [&](double value) {
         const auto at = [&](qsizetype k) { return data[k].value == value; };
-        int count = 0;
+        int count = int(extraStrokes.size());
         for (std::size_t i = 1; i < picks.size(); ++i)
             count += at(picks[i - 1]) != at(picks[i]);
-        if (retrace)
-            for (const auto &[stroke, strokeRounds] :
-                 {std::pair(firstStroke, firstRounds), std::pair(lastStroke, lastRounds)})
-                count += at(stroke - 1) != at(stroke) ? 2 * strokeRounds : 0;
         return count;
     };
     const int lowEndStrokes = retrace ? endStrokes(lowValue) : 0;
@@ -186,28 +202,30 @@ void KeepThinStretch(const PointRuns &runs, qsizetype first, qsizetype next, std
         // Between two points kept, the line may swing inside a narrower
         // band than the column's (beside a spike to the column's extreme):
         // its strokes there are kept as a stretch of their own.
-        if (depth == 0 && previous >= 0 && k - previous > 5) {
+        if (depth == 0 && previous >= 0 && k - previous > BlockPoints) {
             const std::pair<double, double> band = runs.LowHigh(previous + 1, k);
             if (band.first > lowValue || band.second < highValue)
-                KeepThinStretch(runs, previous + 1, k, band, keyAxis, valueAxis, wholePixels, depth + 1, out);
+                KeepThinStretch(runs, previous + 1, k, band, keyAxis, valueAxis, wholePixels, depth + 1, out, apart);
         }
         out.append(data[k]);
         previous = k;
-        if (!retrace)
-            continue;
-        for (const auto &[stroke, strokeRounds] :
-             {std::pair(firstStroke, firstRounds), std::pair(lastStroke, lastRounds)})
-            if (k == stroke)
-                for (int round = 0; round < strokeRounds; ++round) {
-                    out.append(data[k - 1]);
-                    out.append(data[k]);
-                }
-        if (k == a || k == b) {
+        if (retrace && (k == a || k == b)) {
             const QCPGraphData back = toward(data[k], data[k == a ? b : a]);
             for (int round = 0, last = rounds(k); round < last; ++round) {
                 out.append(back);
                 out.append(data[k]);
             }
+        }
+    }
+    if (!extraStrokes.empty()) {
+        // A stroke apart from the line takes the pen's square caps, half a
+        // pixel beyond each end: it ends half a pixel short of each extreme.
+        const double lowY = valueAxis.coordToPixel(lowValue), highY = valueAxis.coordToPixel(highValue);
+        const double inward = highY < lowY ? 0.5 : -0.5;
+        const double from = valueAxis.pixelToCoord(lowY - inward), to = valueAxis.pixelToCoord(highY + inward);
+        for (const double x : extraStrokes) {
+            const double key = keyAxis.pixelToCoord(x);
+            apart.push_back({QCPGraphData(key, from), QCPGraphData(key, to)});
         }
     }
 }
@@ -225,6 +243,9 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
     if (begin >= end)
         return;
     const PointRuns runs{data, blocks};
+    // A thin line's strokes painted apart from it (KeepThinStretch), after it.
+    thread_local std::vector<std::pair<QCPGraphData, QCPGraphData>> apart;
+    apart.clear();
     const double span = std::fabs(keyAxis.coordToPixel(data[begin].key) - keyAxis.coordToPixel(data[end - 1].key));
     const double bound = std::isfinite(span) ? std::min(double(end - begin), 28.0 * span + 28.0) : 28.0;
     out.reserve(qsizetype(std::min(bound, double(end - begin))));
@@ -251,7 +272,7 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
         }
         const std::pair<double, double> lowHigh = runs.LowHigh(first, next);
         if (!wide) {
-            KeepThinStretch(runs, first, next, lowHigh, keyAxis, valueAxis, wholePixels, 0, out);
+            KeepThinStretch(runs, first, next, lowHigh, keyAxis, valueAxis, wholePixels, 0, out, apart);
             continue;
         }
         thread_local std::vector<qsizetype> picks;
@@ -361,6 +382,8 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
         }
         continue;
     }
+    for (const auto &[from, to] : apart)
+        out.append({QCPGraphData(from.key, qQNaN()), from, to});
     if (wide)
         weights.resize(std::size_t(out.size()), 1.0f);
 }

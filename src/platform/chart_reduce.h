@@ -161,12 +161,14 @@ struct ReducedLine {
 //   stroke at its own place;
 // - a thin line that swings between extremes it comes to many times goes
 //   back and forth over the last pixels at each end (a short stroke along
-//   the line between the extremes), and over its first and last stroke
-//   between the extremes, as often as it takes to ink the end pixels and
-//   the pixel columns beside its strokes about as dark as the full line's
-//   strokes do; where it swings inside a narrower band between two points
-//   kept (beside a spike to the column's extreme), the stretch between
-//   them is kept the same way;
+//   the line between the extremes) as often as it takes to ink the end
+//   pixels about as dark as the full line's strokes do, and where the
+//   full line's strokes ink the pixel columns on either side of its first
+//   and last stroke between the extremes darker than the kept ones, a
+//   stroke between the extremes is painted apart from the line at the
+//   place in the column that makes up the difference; where it swings
+//   inside a narrower band between two points kept (beside a spike to the
+//   column's extreme), a long stretch between them is kept the same way;
 // - a wide line (`wide`, filled as one outline) keeps every visit to an
 //   extreme it comes to up to `WideVisitsKept` times. Where it comes more
 //   often, it either stays at the extreme most of the way, leaving it for
@@ -179,10 +181,11 @@ struct ReducedLine {
 //   it.
 // So the picture is the same (a crowded column's anti-aliased edge pixels
 // may take other shades) while the stroke costs a bounded number of points
-// per column, however many points there are. Apart from the retraces and
-// the points halfway between weighted spikes, kept points are the series'
-// own points: nothing is moved, and clicks and the step circle keep working
-// on the full series. `wholePixels`: the line is drawn without
+// per column, however many points there are. Apart from the retraces, the
+// strokes painted apart (after the line, each after a NaN point, a gap)
+// and the points halfway between weighted spikes, kept points are the
+// series' own points: nothing is moved, and clicks and the step circle keep
+// working on the full series. `wholePixels`: the line is drawn without
 // anti-aliasing, its points rounded to whole pixels; a column then holds
 // the points drawn at the same pixel, and strokes over the same pixels add
 // nothing.

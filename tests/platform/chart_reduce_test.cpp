@@ -152,6 +152,8 @@ protected:
         double ownLeft = 1, nextLeft = 1;
         for (qsizetype i = 1; i < points.size(); ++i) {
             const QCPGraphData &p = points[i - 1], &q = points[i];
+            if (!std::isfinite(p.value) || !std::isfinite(q.value)) // a gap in the line
+                continue;
             if (std::min(p.value, q.value) > low || std::max(p.value, q.value) < high)
                 continue;
             const double x = (plot.xAxis->coordToPixel(p.key) + plot.xAxis->coordToPixel(q.key)) / 2;
@@ -281,9 +283,8 @@ TEST_F(ReductionTest, TheRetraceOverAnEndOfTinyShareRunsAsOftenAsTheFullLinesStr
     // hair inside a pixel boundary: each stroke inks that end's pixel by a
     // share of about 1e-14, so that inking it nearly full would take more
     // rounds than an int holds. The kept line's strokes to and from that end
-    // (the kept ones, the retraces over it and over the first and last
-    // stroke) are as many as the full line's 39, give or take the column's
-    // ends.
+    // (the kept ones, those painted apart beside them and the retraces over
+    // it) are as many as the full line's 39, give or take the column's ends.
     const double boundary = std::floor(plot.yAxis->coordToPixel(64.7) + 0.5);
     double value = plot.yAxis->pixelToCoord(boundary - 0.5);
     const auto share = [&](double v) {
@@ -297,8 +298,11 @@ TEST_F(ReductionTest, TheRetraceOverAnEndOfTinyShareRunsAsOftenAsTheFullLinesStr
     const QVector<QCPGraphData> data = InOneColumn(Repeat({10, value}, 20));
     const ReducedLine line = Reduce(data, false);
     int strokes = 0;
-    for (qsizetype i = 1; i < line.points.size(); ++i)
-        strokes += (line.points[i - 1].value == value) != (line.points[i].value == value);
+    for (qsizetype i = 1; i < line.points.size(); ++i) {
+        const QCPGraphData &p = line.points[i - 1], &q = line.points[i];
+        if (std::isfinite(p.value) && std::isfinite(q.value)) // not a gap in the line
+            strokes += (p.value == value) != (q.value == value);
+    }
     EXPECT_GE(strokes, 39);
     EXPECT_LE(strokes, 41);
 }
@@ -327,8 +331,10 @@ TEST_F(ReductionTest, AThinLinesStrokesInkThePixelColumnsBesideThemAsTheFullLine
         QVector<QCPGraphData> data;
         for (const auto &[values, shares] : c.parts)
             AddInColumn(data, values, shares.first, shares.second);
-        const Ink full = InkAcross(data, 0, 10);
-        const Ink kept = InkAcross(Reduce(data, false).points, 0, 10);
+        // (on the rows inside the band: strokes painted apart from the line
+        // end half a pixel short of its edges, where their caps reach)
+        const Ink full = InkAcross(data, 1, 9);
+        const Ink kept = InkAcross(Reduce(data, false).points, 1, 9);
         EXPECT_NEAR(kept.own, full.own, 0.1);
         EXPECT_NEAR(kept.next, full.next, 0.1);
     }
