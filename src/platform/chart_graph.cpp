@@ -32,6 +32,7 @@ void TChartGraph::draw(QCPPainter *painter)
     QCPAxis *keys = keyAxis();
     if (keys && valueAxis() && keys->range().size() > 0 && !mDataContainer->isEmpty() && mLineStyle == lsLine) {
         WeightedPolyline line;
+        QVector<QLineF> apart;
         QCPGraphDataContainer::const_iterator begin, end;
         getVisibleDataBounds(begin, end, QCPDataRange(0, dataCount()));
         if (begin != end) {
@@ -44,10 +45,14 @@ void TChartGraph::draw(QCPPainter *painter)
             }
             line.points = dataToLines(reduced.points);
             line.weights = std::move(reduced.weights);
+            apart.reserve(qsizetype(reduced.apart.size()));
+            for (const auto &[from, to] : reduced.apart)
+                apart.append(QLineF(coordsToPixels(from.key, from.value), coordsToPixels(to.key, to.value)));
         }
         painter->setPen(mPen);
         painter->setBrush(Qt::NoBrush);
         paintLine(painter, line);
+        paintApart(painter, apart);
     }
     if (series && series->MarksVisible())
         drawMarks(painter);
@@ -78,12 +83,17 @@ void TChartGraph::reduce(qsizetype begin, qsizetype end, ReducedLine &line) cons
                          wholePixelColumns_, wide, line);
 }
 
-void TChartGraph::paintLine(QCPPainter *painter, const WeightedPolyline &line)
+QRectF TChartGraph::paintBox(const QCPPainter *painter) const
 {
     // The margin keeps the pen's width and caps of the cut ends outside.
     const double margin = 16.0 + painter->pen().widthF();
+    return QRectF(clipRect()).adjusted(-margin, -margin, margin, margin);
+}
+
+void TChartGraph::paintLine(QCPPainter *painter, const WeightedPolyline &line)
+{
     const QRectF area(clipRect());
-    const QRectF box = area.adjusted(-margin, -margin, margin, margin);
+    const QRectF box = paintBox(painter);
     const QRectF nearArea = area.adjusted(-NearLineMargin, -NearLineMargin, NearLineMargin, NearLineMargin);
     const WeightedPolyline clipped = ClipPolyline(line, box, nearArea);
     const QPen &pen = painter->pen();
@@ -105,6 +115,25 @@ void TChartGraph::paintLine(QCPPainter *painter, const WeightedPolyline &line)
         QCPGraph::drawLinePlot(painter, clipped.points);
     else
         painter->drawLines(segments);
+}
+
+void TChartGraph::paintApart(QCPPainter *painter, QVector<QLineF> &strokes) const
+{
+    if (strokes.isEmpty())
+        return;
+    const QRectF box = paintBox(painter);
+    // All in one call: each stroke takes the pen and its caps on its own, as
+    // a polyline of two points does.
+    strokes.erase(std::remove_if(strokes.begin(), strokes.end(),
+                                 [&box](QLineF &stroke) {
+                                     QPointF a = stroke.p1(), b = stroke.p2();
+                                     if (!ClipSegment(a, b, box))
+                                         return true;
+                                     stroke = QLineF(a, b);
+                                     return false;
+                                 }),
+                  strokes.end());
+    painter->drawLines(strokes);
 }
 
 // Marks of the visible points; a mark that would overlap one already drawn

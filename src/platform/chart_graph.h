@@ -46,6 +46,11 @@ private:
     // Paints `line` (pixels) with the graph's pen, cut where it reaches far
     // outside the plot area.
     void paintLine(QCPPainter *painter, const chart_detail::WeightedPolyline &line);
+    // Paints a thin line's strokes painted apart from it (pixels; see
+    // ReducedLine), each cut where it reaches far outside the plot area.
+    void paintApart(QCPPainter *painter, QVector<QLineF> &strokes) const;
+    // Where a paint's strokes are cut: the plot area and a margin.
+    QRectF paintBox(const QCPPainter *painter) const;
     void drawMarks(QCPPainter *painter);
 
     // The last paint drew without anti-aliasing (its points at whole pixels).

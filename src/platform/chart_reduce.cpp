@@ -103,6 +103,10 @@ void KeepThinStretch(const PointRuns &runs, qsizetype first, qsizetype next, std
     // Swings many times between the extremes: far more often than the kept
     // line goes between them.
     const bool retrace = lowVisits > ThinVisitsKept && highVisits > ThinVisitsKept && !wholePixels;
+    // A narrower band's ends lie inside the column's span, in pixels that
+    // the strokes to the column's own extremes cross: only a whole column's
+    // ends are run over again.
+    const bool retraceEnds = retrace && depth == 0;
     // Across the column the full line's strokes between the extremes lie
     // side by side, each inking the pixel column it lies in by 1 - f and
     // the next by f, f the fraction of a pixel it lies right of the
@@ -181,8 +185,8 @@ void KeepThinStretch(const PointRuns &runs, qsizetype first, qsizetype next, std
             count += at(picks[i - 1]) != at(picks[i]);
         return count;
     };
-    const int lowEndStrokes = retrace ? endStrokes(lowValue) : 0;
-    const int highEndStrokes = retrace ? endStrokes(highValue) : 0;
+    const int lowEndStrokes = retraceEnds ? endStrokes(lowValue) : 0;
+    const int highEndStrokes = retraceEnds ? endStrokes(highValue) : 0;
     const auto rounds = [&](qsizetype end) {
         const double y = valueAxis.coordToPixel(data[end].value) + 0.5;
         const double other = valueAxis.coordToPixel(data[end == a ? b : a].value) + 0.5;
@@ -209,7 +213,7 @@ void KeepThinStretch(const PointRuns &runs, qsizetype first, qsizetype next, std
         }
         out.append(data[k]);
         previous = k;
-        if (retrace && (k == a || k == b)) {
+        if (retraceEnds && (k == a || k == b)) {
             const QCPGraphData back = toward(data[k], data[k == a ? b : a]);
             for (int round = 0, last = rounds(k); round < last; ++round) {
                 out.append(back);
@@ -238,14 +242,13 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
 {
     QVector<QCPGraphData> &out = reduced.points;
     std::vector<float> &weights = reduced.weights;
+    std::vector<std::pair<QCPGraphData, QCPGraphData>> &apart = reduced.apart;
     out.clear();
     weights.clear();
+    apart.clear();
     if (begin >= end)
         return;
     const PointRuns runs{data, blocks};
-    // A thin line's strokes painted apart from it (KeepThinStretch), after it.
-    thread_local std::vector<std::pair<QCPGraphData, QCPGraphData>> apart;
-    apart.clear();
     const double span = std::fabs(keyAxis.coordToPixel(data[begin].key) - keyAxis.coordToPixel(data[end - 1].key));
     const double bound = std::isfinite(span) ? std::min(double(end - begin), 28.0 * span + 28.0) : 28.0;
     out.reserve(qsizetype(std::min(bound, double(end - begin))));
@@ -382,8 +385,6 @@ void ReduceToPixelColumns(const QCPGraphData *data, qsizetype begin, qsizetype e
         }
         continue;
     }
-    for (const auto &[from, to] : apart)
-        out.append({QCPGraphData(from.key, qQNaN()), from, to});
     if (wide)
         weights.resize(std::size_t(out.size()), 1.0f);
 }

@@ -124,15 +124,51 @@ struct PointRuns {
     };
     VisitCount Visits(qsizetype from, qsizetype to, double value, Extreme extreme, int enough) const
     {
+        // One walk: a block without the value ends a run, one all at the
+        // value starts or goes on with one, both without reading points.
         VisitCount count;
         double runKeys = 0;
-        qsizetype walked = from;
-        ForEachRun(from, to, value, extreme, [&](qsizetype start, qsizetype runEnd) {
-            runKeys += data[runEnd].key - data[start].key;
-            walked = runEnd;
-            return ++count.visits < enough;
-        });
-        const double keys = data[walked].key - data[from].key;
+        qsizetype runStart = -1; // the first point of the run walked in, -1 outside one
+        qsizetype runEnd = from; // the last point of the last run
+        const auto leaveRun = [&] {
+            if (runStart >= 0)
+                runKeys += data[runEnd].key - data[runStart].key;
+            runStart = -1;
+        };
+        const auto enter = [&](qsizetype at) {
+            if (runStart < 0) {
+                if (count.visits == enough)
+                    return false;
+                ++count.visits;
+                runStart = at;
+            }
+            return true;
+        };
+        Walk(
+            from, to, Forward,
+            [&](const BlockRange &range) {
+                const qsizetype start = qsizetype(&range - blocks.data()) * BlockPoints;
+                if (!((extreme == Low ? range.low : range.high) == value)) {
+                    leaveRun();
+                    return count.visits < enough; // else its first point ends the walk
+                }
+                if (!(range.low == value && range.high == value) || !enter(start))
+                    return false;
+                runEnd = start + BlockPoints - 1;
+                return true;
+            },
+            [&](qsizetype i) {
+                if (!(data[i].value == value)) {
+                    leaveRun();
+                    return count.visits == enough;
+                }
+                if (!enter(i))
+                    return true;
+                runEnd = i;
+                return false;
+            });
+        leaveRun();
+        const double keys = data[runEnd].key - data[from].key;
         count.along = keys > 0 ? runKeys / keys : 0;
         return count;
     }
@@ -140,10 +176,12 @@ struct PointRuns {
 
 // A series' line as a paint strokes it: the points kept and, for a wide
 // line, a weight per point (how many of the full line's strokes a kept one
-// stands for; none for a thin line).
+// stands for; none for a thin line); and a thin line's strokes painted apart
+// from it, after it, each on its own (its two ends).
 struct ReducedLine {
     QVector<QCPGraphData> points;
     std::vector<float> weights;
+    std::vector<std::pair<QCPGraphData, QCPGraphData>> apart;
 };
 
 // Reduces a line to what its pixels can show. The points [begin, end)
@@ -168,7 +206,9 @@ struct ReducedLine {
 //   stroke between the extremes is painted apart from the line at the
 //   place in the column that makes up the difference; where it swings
 //   inside a narrower band between two points kept (beside a spike to the
-//   column's extreme), a long stretch between them is kept the same way;
+//   column's extreme), a long stretch between them is kept the same way,
+//   but for the runs over its ends (they lie inside the column's span, in
+//   pixels that the strokes to the column's extremes cross);
 // - a wide line (`wide`, filled as one outline) keeps every visit to an
 //   extreme it comes to up to `WideVisitsKept` times. Where it comes more
 //   often, it either stays at the extreme most of the way, leaving it for
@@ -182,7 +222,7 @@ struct ReducedLine {
 // So the picture is the same (a crowded column's anti-aliased edge pixels
 // may take other shades) while the stroke costs a bounded number of points
 // per column, however many points there are. Apart from the retraces, the
-// strokes painted apart (after the line, each after a NaN point, a gap)
+// strokes painted apart (`apart`)
 // and the points halfway between weighted spikes, kept points are the
 // series' own points: nothing is moved, and clicks and the step circle keep
 // working on the full series. `wholePixels`: the line is drawn without

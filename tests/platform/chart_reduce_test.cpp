@@ -74,17 +74,32 @@ TEST(PointRuns, AnswersAsAPassOverEveryPoint)
             ASSERT_EQ(runs.LowHigh(from, to), std::make_pair(low, high));
             for (const auto &[value, extreme] : {std::make_pair(low, PointRuns::Low), std::make_pair(high, PointRuns::High)}) {
                 qsizetype first = to, last = from - 1;
-                int visits = 0;
+                std::vector<std::pair<qsizetype, qsizetype>> visits; // runs at the value
                 for (qsizetype i = from; i < to; ++i)
                     if (data[i].value == value) {
                         first = std::min(first, i);
                         last = i;
-                        visits += i == from || data[i - 1].value != value;
+                        if (i == from || data[i - 1].value != value)
+                            visits.push_back({i, i});
+                        visits.back().second = i;
                     }
                 EXPECT_EQ(runs.Find(from, to, value, extreme), first);
                 EXPECT_EQ(runs.Find(from, to, value, extreme, PointRuns::Backward), last);
-                EXPECT_EQ(runs.Visits(from, to, value, extreme, 1 << 20).visits, visits);
-                EXPECT_EQ(runs.Visits(from, to, value, extreme, 2).visits, std::min(visits, 2));
+                // The share of the keys up to the end of the last run counted
+                // that the runs counted span.
+                const auto along = [&](std::size_t counted) {
+                    double runKeys = 0;
+                    for (std::size_t r = 0; r < counted; ++r)
+                        runKeys += data[visits[r].second].key - data[visits[r].first].key;
+                    const double keys = counted ? data[visits[counted - 1].second].key - data[from].key : 0;
+                    return keys > 0 ? runKeys / keys : 0;
+                };
+                for (const int enough : {1, 2, 1 << 20}) {
+                    const std::size_t counted = std::min(visits.size(), std::size_t(enough));
+                    const PointRuns::VisitCount count = runs.Visits(from, to, value, extreme, enough);
+                    EXPECT_EQ(count.visits, int(counted)) << enough;
+                    EXPECT_DOUBLE_EQ(count.along, along(counted)) << enough;
+                }
             }
             const qsizetype at = from + qsizetype(random() % std::size_t(to - from));
             qsizetype end = at, start = at;
@@ -170,6 +185,16 @@ protected:
         ReduceToPixelColumns(data.constData(), 0, data.size(), BlocksOf(data), *plot.xAxis, *plot.yAxis, false, wide,
                              line);
         return line;
+    }
+
+    // What a paint strokes of `line`: its points, then each stroke painted
+    // apart after a gap.
+    static QVector<QCPGraphData> Stroked(const ReducedLine &line)
+    {
+        QVector<QCPGraphData> points = line.points;
+        for (const auto &[from, to] : line.apart)
+            points.append({QCPGraphData(from.key, qQNaN()), from, to});
+        return points;
     }
 
     static bool Keeps(const ReducedLine &line, const QCPGraphData &point)
@@ -273,7 +298,7 @@ TEST_F(ReductionTest, ACrowdedColumnCostsABoundedNumberOfPoints)
     const QVector<QCPGraphData> data = InOneColumn(Repeat({0, 100, 100, 0, 37, 0, 100, 63}, 100000));
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "wide" : "thin");
-        EXPECT_LE(Reduce(data, wide).points.size(), 500);
+        EXPECT_LE(Stroked(Reduce(data, wide)).size(), 500);
     }
 }
 
@@ -296,10 +321,10 @@ TEST_F(ReductionTest, TheRetraceOverAnEndOfTinyShareRunsAsOftenAsTheFullLinesStr
     ASSERT_GT(share(value), 0);
     ASSERT_LT(share(value), 1e-12);
     const QVector<QCPGraphData> data = InOneColumn(Repeat({10, value}, 20));
-    const ReducedLine line = Reduce(data, false);
+    const QVector<QCPGraphData> line = Stroked(Reduce(data, false));
     int strokes = 0;
-    for (qsizetype i = 1; i < line.points.size(); ++i) {
-        const QCPGraphData &p = line.points[i - 1], &q = line.points[i];
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QCPGraphData &p = line[i - 1], &q = line[i];
         if (std::isfinite(p.value) && std::isfinite(q.value)) // not a gap in the line
             strokes += (p.value == value) != (q.value == value);
     }
@@ -334,7 +359,7 @@ TEST_F(ReductionTest, AThinLinesStrokesInkThePixelColumnsBesideThemAsTheFullLine
         // (on the rows inside the band: strokes painted apart from the line
         // end half a pixel short of its edges, where their caps reach)
         const Ink full = InkAcross(data, 1, 9);
-        const Ink kept = InkAcross(Reduce(data, false).points, 1, 9);
+        const Ink kept = InkAcross(Stroked(Reduce(data, false)), 1, 9);
         EXPECT_NEAR(kept.own, full.own, 0.1);
         EXPECT_NEAR(kept.next, full.next, 0.1);
     }

@@ -381,7 +381,7 @@ TEST_F(ReducedPainting, EveryViewLooksAsPlainGraphsOfEveryPointDrawIt)
     // where swings of the power line start and stop, shown whole, zoomed in
     // by the buttons and by the wheel. Every view here paints as the plain
     // graphs do up to a few anti-aliased shades (most at 0 pixels, three
-    // at 35 to 90, held to limits of their own); leaving out what the
+    // at 35 to 94, held to limits of their own); leaving out what the
     // reduction keeps for the edges (the points before each extreme, the
     // strokes beside a column's first and last one, the stretch of swings
     // beside a spike, every visit to an extreme the line comes to a few
@@ -404,7 +404,7 @@ TEST_F(ReducedPainting, EveryViewLooksAsPlainGraphsOfEveryPointDrawIt)
     // per column and stops between pulses (the wheel's views).
     cases.push_back({SettingsRecord("dips from a held top", "5f0014003d002a182d003f0000010000a086010040420f0073160000",
                                     200, 22),
-                     Views({ShownWhole}, 256, 45)});
+                     Views({ShownWhole}, 256, 40)});
     // The power line swings hundreds of times per column between pulses to
     // the top: the columns where its swings stop and start again, beside
     // the pulses, on the wheel's views.
