@@ -343,6 +343,7 @@ int main(int argc, char **argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     pultara::bench::SetRuntimeDir();
     if (args.size() == 2 && args[0] == "--once") {
+        PrepareProgramMemory();
         if (qgetenv("QT_QPA_PLATFORM").isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Qt sees only the program's name, as in main().

@@ -6,6 +6,7 @@
 
 int main(int argc, char **argv)
 {
+    PrepareProgramMemory();
     PrepareQtEnvironment();
     // Qt sees only the program's name: no argument changes its behaviour.
     static char fallbackName[] = "pultara";

@@ -9,6 +9,10 @@
 #include <QFontDatabase>
 #include <QStyleFactory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 TApplication *Application = nullptr;
 
 namespace {
@@ -26,6 +30,20 @@ void PrepareQtEnvironment()
     // its pixel sizes on screens of any density.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+}
+
+void PrepareProgramMemory()
+{
+#if defined(__GLIBC__)
+    // Blocks below 4 MB come from the heap (glibc would otherwise map each
+    // block from 128 KB up and unmap it when it is freed, until its own
+    // threshold has grown past it). The heap grows 32 MB beyond what it needs
+    // at a time (address room only: pages are taken as they are written) and
+    // gives its end back once 64 MB of it is free.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TOP_PAD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 TQtApplication::TQtApplication(int &argc, char **argv) : QApplication(argc, argv)

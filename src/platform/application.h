@@ -29,6 +29,16 @@ class TForm;
 // (no high-DPI scaling).
 void PrepareQtEnvironment();
 
+// Call first in main(): the window thread's allocations of up to a few
+// megabytes (paint buffers, pictures, a chart's reduced lines and block
+// ranges) are served from memory the process already has mapped, not by
+// mapping, unmapping or moving the heap's end at each allocation. Each of
+// those changes the process's memory map, which waits for every thread in
+// the middle of making pages present (the chart's helpers, chart_points.h);
+// the paints right after a long drawing would sleep on them. Memory of 4 MB
+// or more (a long drawing's points) still has mappings of its own.
+void PrepareProgramMemory();
+
 // The Qt application with the last-resort exception boundary.
 class TQtApplication : public QApplication {
 public:
